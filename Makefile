@@ -1,0 +1,33 @@
+# Front door: every target installs what is missing first.
+BUILD ?= build
+JOBS  ?= $(shell nproc)
+
+.PHONY: all deps build run test bench screenshot format clean
+
+all: build
+
+deps:
+	@scripts/deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/slide-puzzle
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j 1 $(CTEST_ARGS)
+
+bench: build
+	@scripts/deps.sh bench
+	scripts/bench.sh
+
+screenshot: build
+	scripts/screenshot.sh
+
+format:
+	clang-format -i src/*.cpp src/*.h src/vcl/*.cpp src/vcl/*.h tests/*.cpp tests/*.h
+
+clean:
+	rm -rf $(BUILD)

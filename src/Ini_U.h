@@ -1,0 +1,21 @@
+#pragma once
+// The settings file beside the executable: one-key reads and writes, and the memory
+// of a window's place on the screen.
+#include "vcl/Forms.h"
+#include "vcl/IniFiles.h"
+#include <memory>
+
+// The settings object of the routine running now; empty between routines.
+extern std::unique_ptr<TIniFile> SettingsIni;
+
+// Makes a settings object for the executable's path with ".ini"; false if that failed.
+bool OpenSettings(std::unique_ptr<TIniFile>& Target);
+bool WriteSettingInt(const String& Section, const String& Key, int Value);
+bool WriteSettingBool(const String& Section, const String& Key, bool Value);
+int ReadSettingInt(const String& Section, const String& Key, int Default);
+bool ReadSettingBool(const String& Section, const String& Key, bool Default);
+
+// The form's name without the digits that tell copies apart (Form1_2 -> Form1).
+String BaseFormName(const String& Name);
+void SaveWindowPos(TForm* Window, bool WithSize);
+void LoadWindowPos(TForm* Window, bool WithSize);

@@ -1,0 +1,113 @@
+#pragma once
+// Visible controls: the panel and the button with a picture, on Qt widgets.
+#include "vcl/Classes.h"
+#include "vcl/Graphics.h"
+#include <memory>
+
+class QWidget;
+class TPopupMenu;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+using TShiftState = unsigned;
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
+                                       int X, int Y)>;
+
+enum TBevelCut { bvNone, bvLowered, bvRaised };
+enum TAlignment { taCenter };
+
+// A control lives on a parent control (or directly on a form) and is owned by a
+// component, usually the form; owner and parent need not be the same.
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    virtual int GetLeft() const;
+    virtual void SetLeft(int V);
+    virtual int GetTop() const;
+    virtual void SetTop(int V);
+    virtual int GetWidth() const;
+    virtual void SetWidth(int V);
+    virtual int GetHeight() const;
+    virtual void SetHeight(int V);
+    virtual bool GetVisible() const;
+    virtual void SetVisible(bool V);
+    virtual String GetCaption() const;
+    virtual void SetCaption(String V);
+    TControl* GetParent() const { return parent; }
+    void SetParent(TControl* V);
+    TColor GetColor() const { return color; }
+    void SetColor(TColor V);
+    TFont GetFont() const { return font; }
+    void SetFont(TFont V);
+
+    Property<TControl, int, &TControl::GetLeft, &TControl::SetLeft> Left{this};
+    Property<TControl, int, &TControl::GetTop, &TControl::SetTop> Top{this};
+    Property<TControl, int, &TControl::GetWidth, &TControl::SetWidth> Width{this};
+    Property<TControl, int, &TControl::GetHeight, &TControl::SetHeight> Height{this};
+    Property<TControl, bool, &TControl::GetVisible, &TControl::SetVisible> Visible{this};
+    Property<TControl, String, &TControl::GetCaption, &TControl::SetCaption> Caption{this};
+    Property<TControl, TControl*, &TControl::GetParent, &TControl::SetParent> Parent{this};
+    Property<TControl, TColor, &TControl::GetColor, &TControl::SetColor> Color{this};
+    Property<TControl, TFont, &TControl::GetFont, &TControl::SetFont> Font{this};
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    void Repaint();
+    TPoint ClientToScreen(TPoint P) const;
+
+    TMouseEvent OnMouseDown;
+    TNotifyEvent OnClick;
+
+    // The Qt widget behind the control; only the layer and tests use it.
+    QWidget* Widget() const;
+
+protected:
+    // Subclasses create their widget in their constructor.
+    void SetWidget(std::unique_ptr<QWidget> W);
+    virtual void FontOrColorChanged() {}
+
+    TControl* parent = nullptr;
+    TColor color = clBtnFace;
+    TFont font;
+    String caption;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+class TPanel : public TControl {
+public:
+    explicit TPanel(TComponent* AOwner);
+    TBevelCut BevelOuter() const { return bevelOuter; }
+    TBevelCut BevelInner() const { return bevelInner; }
+    void SetBevelOuter(TBevelCut V);
+    void SetBevelInner(TBevelCut V);
+
+private:
+    void FontOrColorChanged() override;
+    TBevelCut bevelOuter = bvRaised;
+    TBevelCut bevelInner = bvNone;
+};
+
+class TBitBtn : public TControl {
+public:
+    explicit TBitBtn(TComponent* AOwner);
+    // Loads the picture from an embedded bitmap; its bottom-left pixel's colour is
+    // transparent. NumGlyphs images of equal width lie side by side.
+    void LoadGlyph(const char* ResourceName, int NumGlyphs);
+    int TabOrder() const { return tabOrder; }
+    void SetTabOrder(int V);
+    bool GetEnabled() const;
+    void SetEnabled(bool V);
+    Property<TBitBtn, bool, &TBitBtn::GetEnabled, &TBitBtn::SetEnabled> Enabled{this};
+
+private:
+    void FontOrColorChanged() override;
+    int tabOrder = 0;
+};
+
+// Places and sizes a control directly and, if asked, repaints it at once.
+void MoveWindow(TControl* Control, int X, int Y, int Width, int Height, bool Repaint);

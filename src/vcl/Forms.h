@@ -1,0 +1,117 @@
+#pragma once
+// The form (a top-level window), the application object and the screen.
+#include "vcl/Controls.h"
+
+class QApplication;
+class TPopupMenu;
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+
+// A window with a fixed frame. Left, Top, Width and Height are its outer bounds
+// (frame included) in screen pixels; the client area holds the controls.
+class TForm : public TControl {
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    int GetLeft() const override;
+    void SetLeft(int V) override;
+    int GetTop() const override;
+    void SetTop(int V) override;
+    int GetWidth() const override;
+    void SetWidth(int V) override;
+    int GetHeight() const override;
+    void SetHeight(int V) override;
+    bool GetVisible() const override;
+    void SetVisible(bool V) override;
+    String GetCaption() const override;
+    void SetCaption(String V) override;
+    int GetClientWidth() const;
+    void SetClientWidth(int V);
+    int GetClientHeight() const;
+    void SetClientHeight(int V);
+    TWindowState GetWindowState() const;
+    void SetWindowState(TWindowState V);
+
+    Property<TForm, int, &TForm::GetClientWidth, &TForm::SetClientWidth> ClientWidth{this};
+    Property<TForm, int, &TForm::GetClientHeight, &TForm::SetClientHeight> ClientHeight{this};
+    Property<TForm, TWindowState, &TForm::GetWindowState, &TForm::SetWindowState> WindowState{
+        this};
+
+    bool KeyPreview = false;
+    TPopupMenu* PopupMenu = nullptr;
+
+    TNotifyEvent OnCreate;
+    TCloseEvent OnClose;
+    TNotifyEvent OnDestroy;
+    TKeyPressEvent OnKeyPress;
+    TNotifyEvent OnResize;
+
+    void BringToFront();
+    // Asks the form to close, as its frame's close button does.
+    void Close();
+
+    // Run by the application around the form's life.
+    void DoCreate();
+    void DoDestroy();
+
+private:
+    friend class TFormWidget;
+    friend class TApplication;
+    void HandleClose();
+    void HandleResize();
+    void FinishClose(TCloseAction Action);
+    bool destroyed = false;
+    TWindowState normalState = wsNormal;
+};
+
+// The application object: runs the event loop and reports errors that leave handlers.
+class TApplication : public TComponent {
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    void Initialize();
+    // Creates a form owned by the application, runs its OnCreate and shows it. The
+    // first form made is the main form.
+    template <typename T> void CreateForm(T*& Reference) {
+        Reference = new T(this); // owned by the application
+        AddForm(Reference);
+    }
+    void Run();
+    void Terminate();
+    // Handles every event already waiting, without waiting for more.
+    void ProcessMessages();
+    TForm* MainForm() const { return mainForm; }
+    String Title() const;
+
+    // Runs an event handler; an error that leaves it is reported, never rethrown.
+    void Guard(const std::function<void()>& Handler);
+    // Shows the standard error box for the error, queued on the event loop; Then runs
+    // once the box has been dismissed.
+    void ShowException(const String& Message, std::function<void()> Then = {});
+
+private:
+    void AddForm(TForm* Form);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    TForm* mainForm = nullptr;
+};
+
+// Runs Handler under the application's guard (or directly when there is no application).
+void GuardedCall(const std::function<void()>& Handler);
+
+class TScreen : public TObject {
+public:
+    // The primary screen's size in pixels, asked anew each time.
+    int GetWidth() const;
+    int GetHeight() const;
+    ReadOnlyProperty<TScreen, int, &TScreen::GetWidth> Width{this};
+    ReadOnlyProperty<TScreen, int, &TScreen::GetHeight> Height{this};
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;

@@ -1,0 +1,29 @@
+#pragma once
+// Colours, fonts and pictures as the controls use them.
+#include "vcl/Classes.h"
+#include <cstdint>
+
+// 0xRRGGBB, or one of the system colours below.
+using TColor = std::uint32_t;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clRed = 0xFF0000;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clOlive = 0x7F7F00;
+constexpr TColor clBtnFace = 0xFF000000u;   // the desktop's button face
+constexpr TColor clWindowText = 0xFF000001u; // the desktop's window text
+
+enum TFontStyle : unsigned { fsNone = 0, fsBold = 1 };
+
+struct TFont {
+    String Name = "System";
+    int Height = 13; // character height in pixels
+    TColor Color = clWindowText;
+    unsigned Style = fsNone;
+    bool operator==(const TFont&) const = default;
+};
+
+struct TPoint {
+    int X = 0;
+    int Y = 0;
+    bool operator==(const TPoint&) const = default;
+};
