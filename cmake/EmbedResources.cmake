@@ -10,9 +10,12 @@ function(embed_resources OUT)
         list(GET args ${i} f)
         list(APPEND files ${CMAKE_SOURCE_DIR}/${f})
     endforeach()
+    # A list would be split into separate shell words; pass it joined by "|".
+    string(REPLACE ";" "|" packed "${args}")
     add_custom_command(OUTPUT ${OUT}
-        COMMAND ${CMAKE_COMMAND} -DOUT=${OUT} "-DARGS=${args}" -DSRC=${CMAKE_SOURCE_DIR}
+        COMMAND ${CMAKE_COMMAND} -DOUT=${OUT} -DARGS=${packed} -DSRC=${CMAKE_SOURCE_DIR}
                 -P ${CMAKE_SOURCE_DIR}/cmake/EmbedResourcesScript.cmake
         DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/EmbedResourcesScript.cmake
-        COMMENT "Embedding resources")
+        COMMENT "Embedding resources"
+        VERBATIM)
 endfunction()

@@ -1,4 +1,5 @@
-# Script mode helper of embed_resources: ARGS is a list of file;NAME;TYPE triples.
+# Script mode helper of embed_resources: ARGS is a "|"-joined list of file|NAME|TYPE triples.
+string(REPLACE "|" ";" ARGS "${ARGS}")
 set(body "// Generated from resources/ at build time; do not edit.\n#include \"vcl/Resources.h\"\n\nnamespace {\n")
 set(table "")
 set(index 0)

@@ -36,6 +36,7 @@ public:
         return *this;
     }
     Property& operator=(const Property& Other) { return *this = static_cast<T>(Other); }
+    friend bool operator==(const Property& A, const T& B) { return static_cast<T>(A) == B; }
 
 private:
     C* self;
@@ -67,6 +68,10 @@ public:
     TComponent* Components(int Index) const { return components.at(static_cast<size_t>(Index)); }
     // The owned component of that name, or nullptr. Names match regardless of case.
     TComponent* FindComponent(const String& AName) const;
+
+protected:
+    // Frees every owned component now, newest first.
+    void DestroyComponents();
 
 private:
     TComponent* owner;

@@ -8,7 +8,10 @@ class QWidget;
 class TPopupMenu;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
+// Keys and buttons held down during a mouse event, as bits.
 using TShiftState = unsigned;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
+                      ssMiddle = 32;
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
                                        int X, int Y)>;
 
@@ -66,7 +69,8 @@ public:
 protected:
     // Subclasses create their widget in their constructor.
     void SetWidget(std::unique_ptr<QWidget> W);
-    virtual void FontOrColorChanged() {}
+    // Called after the caption, colour or font changed, to update the widget.
+    virtual void AppearanceChanged() {}
 
     TControl* parent = nullptr;
     TColor color = clBtnFace;
@@ -87,7 +91,7 @@ public:
     void SetBevelInner(TBevelCut V);
 
 private:
-    void FontOrColorChanged() override;
+    void AppearanceChanged() override;
     TBevelCut bevelOuter = bvRaised;
     TBevelCut bevelInner = bvNone;
 };
@@ -105,7 +109,7 @@ public:
     Property<TBitBtn, bool, &TBitBtn::GetEnabled, &TBitBtn::SetEnabled> Enabled{this};
 
 private:
-    void FontOrColorChanged() override;
+    void AppearanceChanged() override;
     int tabOrder = 0;
 };
 

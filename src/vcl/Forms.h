@@ -61,11 +61,15 @@ public:
 private:
     friend class TFormWidget;
     friend class TApplication;
-    void HandleClose();
+    void AppearanceChanged() override;
+    // Runs OnClose; false keeps the window open.
+    bool HandleClose();
     void HandleResize();
     void FinishClose(TCloseAction Action);
     bool destroyed = false;
-    TWindowState normalState = wsNormal;
+    // A form made by the application shows only once OnCreate has run.
+    bool showDeferred = false;
+    bool visibleWanted = false;
 };
 
 // The application object: runs the event loop and reports errors that leave handlers.
@@ -82,7 +86,9 @@ public:
         AddForm(Reference);
     }
     void Run();
+    // Ends the event loop; Run returns at once when called after this.
     void Terminate();
+    bool Terminated() const;
     // Handles every event already waiting, without waiting for more.
     void ProcessMessages();
     TForm* MainForm() const { return mainForm; }
@@ -95,6 +101,7 @@ public:
     void ShowException(const String& Message, std::function<void()> Then = {});
 
 private:
+    friend class TForm;
     void AddForm(TForm* Form);
     struct Impl;
     std::unique_ptr<Impl> d;

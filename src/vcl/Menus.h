@@ -40,6 +40,7 @@ public:
     QMenu* Menu() const; // layer and tests only
 
 private:
+    friend class TMenuItem; // an item freed first leaves the menu
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -1,0 +1,144 @@
+// The settings file beside the executable. Every routine makes its own settings object
+// and lets go of it before it returns, also when a write fails.
+#include "Ini_U.h"
+#include "vcl/Windows.h"
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+std::unique_ptr<TIniFile> SettingsIni;
+
+namespace {
+
+// Holds SettingsIni for the length of one routine.
+class SettingsScope {
+  public:
+    SettingsScope() { OpenSettings(SettingsIni); }
+    ~SettingsScope() { SettingsIni.reset(); }
+    SettingsScope(const SettingsScope&) = delete;
+    SettingsScope& operator=(const SettingsScope&) = delete;
+};
+
+// Without a settings object (only when memory ran out) reads give their default and
+// writes are dropped: the callers count on both returning.
+int ReadInt(const String& Section, const String& Key, int Default) {
+    return SettingsIni ? SettingsIni->ReadInteger(Section, Key, Default) : Default;
+}
+bool ReadBool(const String& Section, const String& Key, bool Default) {
+    return SettingsIni ? SettingsIni->ReadBool(Section, Key, Default) : Default;
+}
+void WriteInt(const String& Section, const String& Key, int Value) {
+    if (SettingsIni) SettingsIni->WriteInteger(Section, Key, Value);
+}
+void WriteBool(const String& Section, const String& Key, bool Value) {
+    if (SettingsIni) SettingsIni->WriteBool(Section, Key, Value);
+}
+
+String WindowSection(const TForm* Window) {
+    return "WindowPos\\" + BaseFormName(Window->Name);
+}
+
+bool IsNonZeroDigit(char C) {
+    return C >= '1' && C <= '9';
+}
+
+// The window system keeps bounds in ints and overflows on sums near the ends of their
+// range. No screen reaches this far, so holding a value read within it changes nothing
+// that the screen limits of LoadWindowPos decide.
+constexpr int Farthest = 1 << 24;
+int ReadBound(const String& Section, const String& Key, int Current) {
+    return std::clamp(ReadInt(Section, Key, Current), -Farthest, Farthest);
+}
+
+// a - b without overflow, brought back into int's range.
+int ClampedDifference(int A, int B) {
+    std::int64_t d = static_cast<std::int64_t>(A) - B;
+    return static_cast<int>(std::clamp<std::int64_t>(d, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
+bool OpenSettings(std::unique_ptr<TIniFile>& Target) {
+    try {
+        auto ini = std::make_unique<TIniFile>(ChangeFileExt(GetModuleFileName(), ".ini"));
+        Target = std::move(ini);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WriteSettingInt(const String& Section, const String& Key, int Value) {
+    SettingsScope scope;
+    WriteInt(Section, Key, Value);
+    return true;
+}
+
+bool WriteSettingBool(const String& Section, const String& Key, bool Value) {
+    SettingsScope scope;
+    WriteBool(Section, Key, Value);
+    return true;
+}
+
+int ReadSettingInt(const String& Section, const String& Key, int Default) {
+    SettingsScope scope;
+    return ReadInt(Section, Key, Default);
+}
+
+bool ReadSettingBool(const String& Section, const String& Key, bool Default) {
+    SettingsScope scope;
+    return ReadBool(Section, Key, Default);
+}
+
+String BaseFormName(const String& Name) {
+    if (Name.empty() || !IsNonZeroDigit(Name.back())) return Name;
+    // From the end back to the last "_": drop the digits 1 to 9 and that "_".
+    String result = Name;
+    for (size_t i = Name.size(); i-- > 0;) {
+        char c = Name[i];
+        if (IsNonZeroDigit(c) || c == '_') {
+            result.erase(i, 1);
+            if (c == '_') break;
+        }
+    }
+    return result;
+}
+
+void SaveWindowPos(TForm* Window, bool WithSize) {
+    SettingsScope scope;
+    const String section = WindowSection(Window);
+    WriteBool(section, "Visible", Window->Visible);
+    WriteBool(section, "Max", Window->WindowState == wsMaximized);
+    if (Window->WindowState != wsNormal) Window->WindowState = wsNormal;
+    Window->Show();
+    Window->BringToFront();
+    // Let the window settle in its normal state before its bounds are taken.
+    Application->ProcessMessages();
+    WriteInt(section, "Top", Window->Top);
+    WriteInt(section, "Left", Window->Left);
+    if (WithSize) {
+        WriteInt(section, "Width", Window->Width);
+        WriteInt(section, "Height", Window->Height);
+    }
+}
+
+void LoadWindowPos(TForm* Window, bool WithSize) {
+    SettingsScope scope;
+    const String section = WindowSection(Window);
+    Window->Top = ReadBound(section, "Top", Window->Top);
+    Window->Left = ReadBound(section, "Left", Window->Left);
+    if (WithSize) {
+        Window->Width = ReadBound(section, "Width", Window->Width);
+        Window->Height = ReadBound(section, "Height", Window->Height);
+        if (Screen->Width < Window->Width) Window->Width = Screen->Width;
+        if (Screen->Height < Window->Height) Window->Height = Screen->Height;
+        if (ReadBool(section, "Max", false)) Window->WindowState = wsMaximized;
+    }
+    // Keep the window on the screen; its top and left edges win when it is too big.
+    if (ClampedDifference(Screen->Height, Window->Height) < Window->Top)
+        Window->Top = ClampedDifference(Screen->Height, Window->Height);
+    if (Window->Top < 0) Window->Top = 0;
+    if (ClampedDifference(Screen->Width, Window->Width) < Window->Left)
+        Window->Left = ClampedDifference(Screen->Width, Window->Width);
+    if (Window->Left < 0) Window->Left = 0;
+}

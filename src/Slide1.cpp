@@ -1,0 +1,421 @@
+#include "Slide1.h"
+
+#include "Ini_U.h"
+#include "vcl/MMSystem.h"
+#include "vcl/Resources.h"
+#include "vcl/Windows.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+TSlideWindow* SlideWindow = nullptr;
+std::uint32_t RandomState = 0;
+
+namespace {
+
+const TPoint FreeSlot{1, 1}; // no cell has X = 1: cells lie on multiples of the tile size
+const TPoint ParkedTile{-150, -150};
+
+String TileName(int k) { return "Btn" + IntToStr(k); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------
+// The window's layout: every control where the player expects it.
+
+TSlideWindow::TSlideWindow(TComponent* AOwner) : TForm(AOwner) {
+    Name = "SlideWindow";
+    BuildLayout();
+}
+
+void TSlideWindow::BuildLayout() {
+    Caption = "Slide Puzzle";
+    ClientWidth = 252;
+    ClientHeight = 285;
+    Color = clBlack;
+    Font = TFont{"System", 13, clWindowText, fsNone};
+    KeyPreview = true;
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    OnDestroy = [this](TObject* s) { FormDestroy(s); };
+    OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
+    OnResize = [this](TObject* s) { FormResize(s); };
+
+    // The popup menu: six sizes, two inert items and the sound switch.
+    PopupMenu1 = new TPopupMenu(this);
+    PopupMenu1->Name = "PopupMenu1";
+    auto item = [this](const char* name, const char* caption, int tag, bool checked,
+                       void (TSlideWindow::*handler)(TObject*)) {
+        auto* m = new TMenuItem(this);
+        m->Name = name;
+        m->Caption = caption;
+        m->Tag = tag;
+        m->Checked = checked;
+        m->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
+        PopupMenu1->Add(m);
+        return m;
+    };
+    N3x3 = item("N3x3", "&3x3", 3, false, &TSlideWindow::N3x3Click);
+    N4x4 = item("N4x4", "&4x4", 4, false, &TSlideWindow::N3x3Click);
+    N5x5 = item("N5x5", "&5x5", 5, false, &TSlideWindow::N3x3Click);
+    N6x6 = item("N6x6", "&6x6", 6, false, &TSlideWindow::N3x3Click);
+    N7x7 = item("N7x7", "&7x7", 7, false, &TSlideWindow::N3x3Click);
+    N8x8 = item("N8x8", "&8x8", 8, false, &TSlideWindow::N3x3Click);
+    Save2 = item("Save2", "&Save", 0, false, &TSlideWindow::Save1Click);
+    Open1 = item("Open1", "Open", 0, false, &TSlideWindow::Open1Click);
+    Sound1 = item("Sound1", "Sound", 0, true, &TSlideWindow::Sound1Click);
+    PopupMenu = PopupMenu1;
+
+    Panel1 = new TPanel(this);
+    Panel1->Name = "Panel1";
+    Panel1->Parent = this;
+    Panel1->SetBounds(0, 0, 252, 285);
+    Panel1->Caption = " ";
+
+    BitBtn1 = new TBitBtn(this);
+    BitBtn1->Name = "BitBtn1";
+    BitBtn1->Parent = Panel1;
+    BitBtn1->SetBounds(5, 5, 75, 30);
+    BitBtn1->Caption = "Start";
+    BitBtn1->LoadGlyph("STARTGLYPH", 2);
+    BitBtn1->SetTabOrder(0);
+    BitBtn1->OnClick = [this](TObject* s) { ScrambleBtnClick(s); };
+
+    BitBtn2 = new TBitBtn(this);
+    BitBtn2->Name = "BitBtn2";
+    BitBtn2->Parent = Panel1;
+    BitBtn2->SetBounds(88, 5, 75, 30);
+    BitBtn2->Caption = "Options";
+    BitBtn2->SetTabOrder(1);
+    BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
+
+    // The move counter: red digits in a sunken black box.
+    Panel3 = new TPanel(this);
+    Panel3->Name = "Panel3";
+    Panel3->Parent = Panel1;
+    Panel3->SetBounds(170, 5, 75, 30);
+    Panel3->Caption = "0";
+    Panel3->SetBevelInner(bvLowered);
+    Panel3->SetBevelOuter(bvLowered);
+    Panel3->Color = clBlack;
+    Panel3->Font = TFont{"Arial Narrow", 19, clRed, fsNone};
+
+    BtnPanel = new TPanel(this);
+    BtnPanel->Name = "BtnPanel";
+    BtnPanel->Parent = Panel1;
+    BtnPanel->SetBounds(5, 40, 240, 240);
+    BtnPanel->Caption = " ";
+    BtnPanel->SetBevelOuter(bvNone);
+    BtnPanel->Color = clGray;
+
+    // Tile 1, the template of all the others.
+    Btn1 = new TPanel(this);
+    Btn1->Name = "Btn1";
+    Btn1->Parent = BtnPanel;
+    Btn1->SetBounds(0, 0, 30, 30);
+    Btn1->Caption = "1";
+    Btn1->Font = TFont{"Arial", 15, clBlack, fsBold};
+    Btn1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        Btn1MouseDown(s, b, sh, x, y);
+    };
+
+    Timer1 = new TTimer(this);
+    Timer1->Name = "Timer1";
+    Timer1->Enabled = false;
+    Timer1->Interval = 500;
+    Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+}
+
+// ---------------------------------------------------------------------------------
+// Small handlers of the window.
+
+void TSlideWindow::BitBtn2Click(TObject*) {
+    // The menu hangs from the button's bottom-left corner.
+    TPoint p = BitBtn2->ClientToScreen(TPoint{0, 30});
+    PopupMenu1->Popup(p.X, p.Y);
+}
+
+void TSlideWindow::Sound1Click(TObject*) { Sound1->Checked = !Sound1->Checked; }
+
+void TSlideWindow::Save1Click(TObject*) {}
+
+void TSlideWindow::Open1Click(TObject*) {}
+
+void TSlideWindow::FormResize(TObject*) {
+    Panel1->Top = ClientHeight / 2 - Panel1->Height / 2;
+    Panel1->Left = ClientWidth / 2 - Panel1->Width / 2;
+}
+
+// ---------------------------------------------------------------------------------
+// Board set-up, deal and solved check.
+
+void TSlideWindow::MakeArray(int n) {
+    WriteSettingInt("Options", "Slide Size", n);
+    TileCount = n * n - 1;
+    const int s = 240 / n;
+    for (int i = 0; i < ComponentCount(); i++) {
+        auto* tile = dynamic_cast<TPanel*>(Components(i));
+        if (tile && tile->GetParent() == BtnPanel) {
+            tile->Width = s;
+            tile->Height = s;
+        }
+    }
+    for (int row = 0; row < n; row++)
+        for (int col = 0; col < n; col++)
+            HomeCells.at(static_cast<size_t>(row * n + col)) = TPoint{col * s, row * s};
+    ScrambleBtnClick(this);
+}
+
+void TSlideWindow::ScrambleBtnClick(TObject*) {
+    Panel3->Tag = 0;
+    Panel3->Caption = "0";
+    BtnPanel->Visible = false;
+    Busy = true;
+
+    // Deal every cell into a random slot; tile k takes slot k - 1 and the cell left in
+    // the last slot stays empty.
+    std::array<TPoint, 65> slots;
+    slots.fill(FreeSlot);
+    for (int i = 0; i <= TileCount; i++) {
+        int r = DrawRandom(TileCount + 1);
+        while (slots.at(static_cast<size_t>(r)).X != FreeSlot.X)
+            r = DrawRandom(TileCount + 1);
+        slots.at(static_cast<size_t>(r)) = HomeCells.at(static_cast<size_t>(i));
+    }
+    MakeDealSolvable(slots);
+
+    for (int k = 1; k <= 63; k++) {
+        auto* tile = dynamic_cast<TPanel*>(FindComponent(TileName(k)));
+        if (!tile) continue;
+        if (k > TileCount) {
+            tile->Left = ParkedTile.X;
+            tile->Top = ParkedTile.Y;
+        } else {
+            tile->Left = slots.at(static_cast<size_t>(k - 1)).X;
+            tile->Top = slots.at(static_cast<size_t>(k - 1)).Y;
+        }
+    }
+
+    Busy = false;
+    BtnPanel->Visible = true;
+    CheckForWin();
+    PlayWave("click");
+}
+
+// Half of all random arrangements cannot be solved. Exchanging the two highest tiles
+// flips the parity, so an unsolvable deal becomes a solvable one and every other tile,
+// and the empty cell, stays where the draws put it.
+void TSlideWindow::MakeDealSolvable(std::array<TPoint, 65>& Slots) const {
+    if (TileCount < 3) return; // no board of 3 x 3 or more set up yet
+    const int cellCount = TileCount + 1;
+    int n = 1;
+    while (n * n < cellCount) n++;
+    if (n * n != cellCount) return;
+    const int s = HomeCells[1].X; // cell 1 lies one tile size to the right of cell 0
+    if (s <= 0) return;
+
+    std::array<int, 64> cells{}; // tile on each cell, 0 for the empty one
+    for (int k = 1; k <= cellCount; k++) {
+        const TPoint p = Slots.at(static_cast<size_t>(k - 1));
+        const int cell = (p.Y / s) * n + p.X / s;
+        if (cell < 0 || cell >= cellCount) return;
+        cells.at(static_cast<size_t>(cell)) = k == cellCount ? 0 : k;
+    }
+    if (!IsSolvable(cells.data(), n))
+        std::swap(Slots.at(static_cast<size_t>(TileCount - 2)),
+                  Slots.at(static_cast<size_t>(TileCount - 1)));
+}
+
+bool IsSolvable(const int* Cells, int n) {
+    const int cellCount = n * n;
+    int inversions = 0;
+    int emptyRow = 0;
+    for (int i = 0; i < cellCount; i++) {
+        if (Cells[i] == 0) {
+            emptyRow = i / n;
+            continue;
+        }
+        for (int j = i + 1; j < cellCount; j++)
+            if (Cells[j] != 0 && Cells[j] < Cells[i]) inversions++;
+    }
+    // On an odd width every move keeps the parity of the inversions. On an even width
+    // a vertical move flips it and moves the empty cell one row, so the sum of the
+    // two is what stays; solved has no inversion and the empty cell in the last row.
+    if (n % 2 == 1) return inversions % 2 == 0;
+    return (inversions + (n - 1 - emptyRow)) % 2 == 0;
+}
+
+void TSlideWindow::CheckForWin() {
+    int count = 0;
+    for (int k = 1; k <= TileCount; k++) {
+        auto* tile = dynamic_cast<TPanel*>(FindComponent(TileName(k)));
+        if (!tile || tile->GetParent() != BtnPanel) continue;
+        if (tile->Tag < 0 || tile->Tag >= static_cast<int>(HomeCells.size())) continue;
+        const TPoint home = HomeCells[static_cast<size_t>(tile->Tag)];
+        if (tile->Left == home.X && tile->Top == home.Y) count++;
+    }
+    if (count == TileCount) {
+        PlayWave("win");
+        Busy = true;
+    }
+}
+
+void TSlideWindow::CreateTileSet() {
+    for (int k = 2; k <= 63; k++) {
+        auto* tile = new TPanel(this); // owned by the window
+        LastTile = tile;
+        tile->Parent = BtnPanel;
+        tile->Caption = IntToStr(k);
+        tile->Width = 30;
+        tile->Height = 30;
+        tile->Tag = k - 1;
+        tile->Color = Btn1->Color;
+        tile->Font = Btn1->Font;
+        tile->Name = TileName(k);
+        tile->OnMouseDown = Btn1->OnMouseDown;
+    }
+}
+
+void TSlideWindow::FreeTileSet() {
+    FreeAndNil(LastTile);
+    for (int k = 2; k <= 63; k++) {
+        auto* tile = dynamic_cast<TPanel*>(FindComponent(TileName(k)));
+        delete tile;
+    }
+}
+
+int TSlideWindow::DrawRandom(int Range) {
+    RandomState = RandomState * 134775813u + 1u;
+    const std::uint64_t product =
+        static_cast<std::uint64_t>(RandomState) * static_cast<std::uint32_t>(Range);
+    return static_cast<int>(product >> 32);
+}
+
+void TSlideWindow::SeedRandom() {
+    SYSTEMTIME t;
+    GetSystemTime(t);
+    RandomState = ((static_cast<std::uint32_t>(t.wHour) * 60 + t.wMinute) * 60 + t.wSecond) * 1000 +
+                  t.wMilliseconds;
+}
+
+// ---------------------------------------------------------------------------------
+// Moves and the move counter.
+
+bool TSlideWindow::PositionIsVacant(TPoint P) {
+    for (int i = 0; i < ComponentCount(); i++) {
+        auto* tile = dynamic_cast<TPanel*>(Components(i));
+        if (tile && tile->GetParent() == BtnPanel && tile->Left == P.X && tile->Top == P.Y)
+            return false;
+    }
+    return true;
+}
+
+void TSlideWindow::Btn1MouseDown(TObject* Sender, TMouseButton Button, TShiftState, int, int) {
+    auto* tile = dynamic_cast<TPanel*>(Sender);
+    if (Busy || !tile || Button != mbLeft) return;
+
+    const int L = tile->Left, T = tile->Top, W = tile->Width, H = tile->Height;
+    bool up = PositionIsVacant(TPoint{L, T - H});
+    bool down = PositionIsVacant(TPoint{L, T + H});
+    bool left = PositionIsVacant(TPoint{L - W, T});
+    bool right = PositionIsVacant(TPoint{L + W, T});
+
+    // Keep the tile on the grid: the cells beyond its edges are always vacant.
+    const TPoint last = HomeCells.at(static_cast<size_t>(TileCount));
+    if (T == 0) up = false;
+    if (T == last.Y) down = false;
+    if (L == 0) left = false;
+    if (L == last.X) right = false;
+
+    if (up) tile->Top = T - H;
+    if (down) tile->Top = T + H;
+    if (left) tile->Left = L - W;
+    if (right) tile->Left = L + W;
+
+    if (up || down || left || right) {
+        AddMove();
+        CheckForWin();
+    }
+}
+
+void TSlideWindow::AddMove() {
+    PlayWave("click");
+    if (Panel3->Tag < INT_MAX) Panel3->Tag = Panel3->Tag + 1; // a count cannot wrap
+    Panel3->Caption = IntToStr(Panel3->Tag);
+}
+
+void TSlideWindow::FormKeyPress(TObject*, char& Key) {
+    if (Key != 'D') return;
+    Busy = false;
+    Panel3->Tag = 0;
+    Panel3->Caption = "0";
+}
+
+// ---------------------------------------------------------------------------------
+// Board size.
+
+void TSlideWindow::N3x3Click(TObject* Sender) {
+    for (int i = 0; i < ComponentCount(); i++) {
+        auto* m = dynamic_cast<TMenuItem*>(Components(i));
+        if (m && m->Tag > 2) m->Checked = false;
+    }
+    auto* chosen = dynamic_cast<TMenuItem*>(Sender);
+    if (!chosen) return;
+    chosen->Checked = true;
+    const int n = chosen->Tag;
+    if (n < 3 || n > 8) return;
+
+    // The size in play, read from the board itself.
+    if (BtnPanel->Width / n == Btn1->Width) return;
+
+    BtnPanel->Visible = false;
+    Application->ProcessMessages(); // repaint without the board before rebuilding it
+    MakeArray(n);
+    BtnPanel->Visible = true;
+    PlayWave("click");
+
+    const int w = n * Btn1->Width;
+    MoveWindow(BtnPanel, Panel1->Width / 2 - w / 2, 40, w, w, true);
+}
+
+// ---------------------------------------------------------------------------------
+// Start-up and shut-down.
+
+void TSlideWindow::FormCreate(TObject*) { Timer1->Enabled = true; }
+
+void TSlideWindow::Timer1Timer(TObject*) {
+    Timer1->Enabled = false;
+    CreateTileSet();
+    Busy = true;
+    Sound1->Checked = ReadSettingBool("Options", "SlideSound", true);
+    int size = ReadSettingInt("Options", "Slide Size", 3);
+    if (size < 3 || size > 8) size = 3;
+    MakeArray(size);
+    TMenuItem* const sizeItems[] = {N3x3, N4x4, N5x5, N6x6, N7x7, N8x8};
+    sizeItems[size - 3]->Checked = true;
+    LoadWindowPos(this, true);
+    SeedRandom();
+}
+
+void TSlideWindow::FormClose(TObject*, TCloseAction& Action) {
+    WriteSettingBool("Options", "SlideSound", Sound1->Checked);
+    SaveWindowPos(this, true);
+    Action = caFree;
+}
+
+void TSlideWindow::FormDestroy(TObject*) { FreeTileSet(); }
+
+// ---------------------------------------------------------------------------------
+// Sound cues.
+
+void PlayWave(const String& Name) {
+    if (!SlideWindow || !SlideWindow->Sound1->Checked) return;
+    char buffer[80];
+    const size_t length = std::min(Name.size(), sizeof buffer - 1);
+    std::memcpy(buffer, Name.data(), length);
+    buffer[length] = '\0';
+    HRSRC res = FindResource(buffer, "wave");
+    HGLOBAL handle = LoadResource(res);
+    sndPlaySound(LockResource(handle), SND_ASYNC | SND_MEMORY);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The puzzle window: its controls and menu, the board and its moves, the start-up
+// and shut-down, and the routine that plays the sound cues.
+#include "vcl/Controls.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+#include <array>
+#include <cstdint>
+
+class TSlideWindow : public TForm {
+public:
+    explicit TSlideWindow(TComponent* AOwner);
+
+    // Designed components, owned by the window.
+    TPopupMenu* PopupMenu1;
+    TMenuItem* N3x3;
+    TMenuItem* N4x4;
+    TMenuItem* N5x5;
+    TMenuItem* N6x6;
+    TMenuItem* N7x7;
+    TMenuItem* N8x8;
+    TMenuItem* Sound1;
+    TMenuItem* Save2;
+    TMenuItem* Open1;
+    TPanel* Panel1;
+    TBitBtn* BitBtn1;
+    TBitBtn* BitBtn2;
+    TPanel* Panel3;
+    TPanel* BtnPanel;
+    TPanel* Btn1;
+    TTimer* Timer1;
+
+    // Event handlers.
+    void Btn1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ScrambleBtnClick(TObject* Sender);
+    void FormCreate(TObject* Sender);
+    void N3x3Click(TObject* Sender);
+    void FormKeyPress(TObject* Sender, char& Key);
+    void Save1Click(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void Sound1Click(TObject* Sender);
+    void Open1Click(TObject* Sender);
+    void BitBtn2Click(TObject* Sender);
+    void FormResize(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+
+    // Board operations.
+    void MakeArray(int n);
+    void CheckForWin();
+    bool PositionIsVacant(TPoint P);
+    void AddMove();
+    void CreateTileSet();
+    void FreeTileSet();
+    int DrawRandom(int Range);
+    void SeedRandom();
+
+private:
+    friend struct SlideWindowProbe; // tests look at the board's bookkeeping
+    void BuildLayout();
+    void MakeDealSolvable(std::array<TPoint, 65>& Slots) const;
+
+    TPanel* LastTile = nullptr; // the tile made last by CreateTileSet
+    bool Busy = false;          // presses on tiles are ignored while set
+    int TileCount = 0;          // tiles in play: n * n - 1
+    std::array<TPoint, 65> HomeCells{};
+};
+
+extern TSlideWindow* SlideWindow;
+
+// The deal's generator; 0 until seeded, so the first deal of a run is always the same.
+extern std::uint32_t RandomState;
+
+// Plays the cue "click" or "win" in the background while the sound switch is on.
+void PlayWave(const String& Name);
+
+// True when the arrangement can be brought home by moves. Cells[i] is the tile on
+// cell i (row by row), 0 for the empty cell.
+bool IsSolvable(const int* Cells, int n);

@@ -1,0 +1,347 @@
+#include "vcl/Controls.h"
+#include "vcl/Forms.h"
+#include "vcl/Resources.h"
+#include "vcl/Widgets.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QPointer>
+
+#include <algorithm>
+
+QColor ToQColor(TColor Color) {
+    if (Color == clBtnFace) return QApplication::palette().color(QPalette::Button);
+    if (Color == clWindowText) return QApplication::palette().color(QPalette::WindowText);
+    return QColor((Color >> 16) & 0xFF, (Color >> 8) & 0xFF, Color & 0xFF);
+}
+
+QFont ToQFont(const TFont& Font) {
+    // "System" is the desktop's own UI face; DejaVu Sans is the nearest one installed.
+    QFont f(QString::fromStdString(Font.Name == "System" ? "DejaVu Sans" : Font.Name));
+    if (Font.Height > 0) f.setPixelSize(Font.Height);
+    f.setBold((Font.Style & fsBold) != 0);
+    return f;
+}
+
+void ControlLink::MouseDown(QMouseEvent* Event) {
+    if (!control || !control->OnMouseDown) return;
+    TMouseButton button;
+    switch (Event->button()) {
+    case Qt::LeftButton:
+        button = mbLeft;
+        break;
+    case Qt::RightButton:
+        button = mbRight;
+        break;
+    case Qt::MiddleButton:
+        button = mbMiddle;
+        break;
+    default:
+        return;
+    }
+    TShiftState shift = 0;
+    const Qt::KeyboardModifiers mods = Event->modifiers();
+    if (mods & Qt::ShiftModifier) shift |= ssShift;
+    if (mods & Qt::AltModifier) shift |= ssAlt;
+    if (mods & Qt::ControlModifier) shift |= ssCtrl;
+    const Qt::MouseButtons held = Event->buttons();
+    if (held & Qt::LeftButton) shift |= ssLeft;
+    if (held & Qt::RightButton) shift |= ssRight;
+    if (held & Qt::MiddleButton) shift |= ssMiddle;
+    const QPoint p = Event->position().toPoint();
+    TControl* sender = control;
+    TMouseEvent handler = sender->OnMouseDown; // the handler may replace itself
+    GuardedCall([&] { handler(sender, button, shift, p.x(), p.y()); });
+}
+
+// ---- TControl
+
+struct TControl::Impl {
+    QPointer<QWidget> widget; // Qt may destroy it first, with its parent widget
+    bool visible = true;
+};
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), d(std::make_unique<Impl>()) {}
+
+TControl::~TControl() {
+    // Owned components go while this control's widget still stands.
+    DestroyComponents();
+    QWidget* w = d->widget.data();
+    if (!w) return;
+    for (QObject* child : w->children())
+        if (auto* link = dynamic_cast<ControlLink*>(child); link && link->Control())
+            link->Control()->parent = nullptr;
+    if (auto* link = dynamic_cast<ControlLink*>(w)) link->Detach();
+    delete w;
+}
+
+QWidget* TControl::Widget() const {
+    return d->widget.data();
+}
+
+void TControl::SetWidget(std::unique_ptr<QWidget> W) {
+    delete d->widget.data();
+    d->widget = W.release(); // owned through d->widget; freed in ~TControl
+}
+
+int TControl::GetLeft() const {
+    return d->widget ? d->widget->x() : 0;
+}
+int TControl::GetTop() const {
+    return d->widget ? d->widget->y() : 0;
+}
+int TControl::GetWidth() const {
+    return d->widget ? d->widget->width() : 0;
+}
+int TControl::GetHeight() const {
+    return d->widget ? d->widget->height() : 0;
+}
+
+void TControl::SetLeft(int V) {
+    if (QWidget* w = Widget()) w->move(V, w->y());
+}
+void TControl::SetTop(int V) {
+    if (QWidget* w = Widget()) w->move(w->x(), V);
+}
+void TControl::SetWidth(int V) {
+    if (QWidget* w = Widget()) w->resize(V, w->height());
+}
+void TControl::SetHeight(int V) {
+    if (QWidget* w = Widget()) w->resize(w->width(), V);
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    QWidget* w = Widget();
+    if (!w) return;
+    if (w->isWindow()) { // a form: its setters know about the frame
+        SetLeft(ALeft);
+        SetTop(ATop);
+        SetWidth(AWidth);
+        SetHeight(AHeight);
+    } else {
+        w->setGeometry(ALeft, ATop, AWidth, AHeight);
+    }
+}
+
+bool TControl::GetVisible() const {
+    return d->visible;
+}
+
+void TControl::SetVisible(bool V) {
+    d->visible = V;
+    // Without a parent the widget would become a window of its own: it waits hidden.
+    if (QWidget* w = Widget(); w && w->parentWidget()) w->setVisible(V);
+}
+
+String TControl::GetCaption() const {
+    return caption;
+}
+
+void TControl::SetCaption(String V) {
+    caption = std::move(V);
+    AppearanceChanged();
+}
+
+void TControl::SetColor(TColor V) {
+    color = V;
+    AppearanceChanged();
+}
+
+void TControl::SetFont(TFont V) {
+    font = std::move(V);
+    AppearanceChanged();
+}
+
+QList<ButtonWidget*> TabStops(QWidget* Window) {
+    QList<ButtonWidget*> buttons = Window->findChildren<ButtonWidget*>();
+    std::stable_sort(
+        buttons.begin(), buttons.end(),
+        [](const ButtonWidget* a, const ButtonWidget* b) { return a->TabOrder < b->TabOrder; });
+    return buttons;
+}
+
+namespace {
+// Keeps Qt's focus chain in tab order as far as Qt manages (it cannot swap two
+// neighbours); Tab itself is handled by the form, which does not rely on the chain.
+void ChainTabOrder(QWidget* Window) {
+    const QList<ButtonWidget*> buttons = TabStops(Window);
+    for (qsizetype i = 0; i + 1 < buttons.size(); ++i)
+        QWidget::setTabOrder(buttons[i], buttons[i + 1]);
+}
+} // namespace
+
+void TControl::SetParent(TControl* V) {
+    parent = V;
+    QWidget* w = Widget();
+    if (!w) return;
+    const QRect bounds = w->geometry();
+    w->setParent(V ? V->Widget() : nullptr);
+    w->setGeometry(bounds);
+    if (w->parentWidget() && d->visible) w->show();
+    ChainTabOrder(w->window());
+}
+
+void TControl::Repaint() {
+    if (QWidget* w = Widget()) w->repaint();
+}
+
+TPoint TControl::ClientToScreen(TPoint P) const {
+    if (!d->widget) return P;
+    const QPoint g = d->widget->mapToGlobal(QPoint(P.X, P.Y));
+    return {g.x(), g.y()};
+}
+
+void MoveWindow(TControl* Control, int X, int Y, int Width, int Height, bool Repaint) {
+    Control->SetBounds(X, Y, Width, Height);
+    if (Repaint) Control->Repaint();
+}
+
+// ---- TPanel
+
+PanelWidget::PanelWidget(TPanel* Panel) : ControlLink(Panel), panel(Panel) {
+    setAttribute(Qt::WA_OpaquePaintEvent); // every pixel is painted below
+    setFocusPolicy(Qt::NoFocus);
+}
+
+namespace {
+// One bevel ring just inside Area, which then shrinks past it.
+void DrawBevel(QPainter& P, QRect& Area, TBevelCut Cut) {
+    if (Cut == bvNone || Area.isEmpty()) return;
+    const QColor light(255, 255, 255), dark(128, 128, 128);
+    const QColor& topLeft = Cut == bvRaised ? light : dark;
+    const QColor& bottomRight = Cut == bvRaised ? dark : light;
+    P.fillRect(QRect(Area.left(), Area.top(), Area.width(), 1), topLeft);
+    P.fillRect(QRect(Area.left(), Area.top(), 1, Area.height()), topLeft);
+    P.fillRect(QRect(Area.left(), Area.bottom(), Area.width(), 1), bottomRight);
+    P.fillRect(QRect(Area.right(), Area.top(), 1, Area.height()), bottomRight);
+    Area.adjust(1, 1, -1, -1);
+}
+} // namespace
+
+void PanelWidget::paintEvent(QPaintEvent*) {
+    if (!control) return;
+    QPainter p(this);
+    QRect area = rect();
+    p.fillRect(area, ToQColor(panel->GetColor()));
+    DrawBevel(p, area, panel->BevelOuter());
+    DrawBevel(p, area, panel->BevelInner());
+    const QString text = QString::fromStdString(panel->GetCaption()).trimmed();
+    if (text.isEmpty() || area.isEmpty()) return;
+    const TFont font = panel->GetFont();
+    p.setFont(ToQFont(font));
+    p.setPen(ToQColor(font.Color));
+    p.setClipRect(area);
+    p.drawText(area, Qt::AlignCenter, text);
+}
+
+void PanelWidget::mousePressEvent(QMouseEvent* Event) {
+    MouseDown(Event);
+    Event->accept(); // a press belongs to the control under the pointer alone
+}
+
+TPanel::TPanel(TComponent* AOwner) : TControl(AOwner) {
+    SetWidget(std::make_unique<PanelWidget>(this));
+    Widget()->resize(185, 41);
+}
+
+void TPanel::SetBevelOuter(TBevelCut V) {
+    bevelOuter = V;
+    AppearanceChanged();
+}
+
+void TPanel::SetBevelInner(TBevelCut V) {
+    bevelInner = V;
+    AppearanceChanged();
+}
+
+void TPanel::AppearanceChanged() {
+    if (QWidget* w = Widget()) w->update();
+}
+
+// ---- TBitBtn
+
+ButtonWidget::ButtonWidget(TControl* Button) : ControlLink(Button) {
+    QObject::connect(this, &QPushButton::clicked, this, [this] {
+        if (!control || !control->OnClick) return;
+        TControl* sender = control;
+        TNotifyEvent handler = sender->OnClick;
+        GuardedCall([&] { handler(sender); });
+    });
+}
+
+void ButtonWidget::mousePressEvent(QMouseEvent* Event) {
+    MouseDown(Event);
+    QPushButton::mousePressEvent(Event);
+    Event->accept(); // the button ignores other buttons; they must not reach its parent
+}
+
+TBitBtn::TBitBtn(TComponent* AOwner) : TControl(AOwner) {
+    SetWidget(std::make_unique<ButtonWidget>(this));
+    Widget()->resize(75, 25);
+    AppearanceChanged();
+}
+
+void TBitBtn::AppearanceChanged() {
+    auto* button = static_cast<ButtonWidget*>(Widget());
+    if (!button) return;
+    button->setText(QString::fromStdString(caption));
+    button->setFont(ToQFont(font));
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::Button, ToQColor(color));
+    pal.setColor(QPalette::ButtonText, ToQColor(font.Color));
+    button->setPalette(pal);
+}
+
+void TBitBtn::SetTabOrder(int V) {
+    tabOrder = V;
+    if (auto* button = static_cast<ButtonWidget*>(Widget())) {
+        button->TabOrder = V;
+        ChainTabOrder(button->window());
+    }
+}
+
+bool TBitBtn::GetEnabled() const {
+    const QWidget* w = Widget();
+    return w && !w->testAttribute(Qt::WA_ForceDisabled);
+}
+
+void TBitBtn::SetEnabled(bool V) {
+    if (QWidget* w = Widget()) w->setEnabled(V);
+}
+
+namespace {
+// One image of a glyph strip, its transparent colour cleared.
+QPixmap GlyphImage(const QImage& Strip, int Index, int Width, QRgb Transparent) {
+    QImage image =
+        Strip.copy(Index * Width, 0, Width, Strip.height()).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == (Transparent & 0xFFFFFF)) line[x] = 0;
+    }
+    return QPixmap::fromImage(image);
+}
+} // namespace
+
+void TBitBtn::LoadGlyph(const char* ResourceName, int NumGlyphs) {
+    auto* button = static_cast<ButtonWidget*>(Widget());
+    HRSRC res = FindResource(ResourceName, "BMP");
+    if (!button || !res || NumGlyphs < 1) return;
+    QImage strip;
+    if (!strip.loadFromData(static_cast<const uchar*>(LockResource(LoadResource(res))),
+                            static_cast<int>(SizeofResource(res)), "BMP"))
+        return;
+    const int width = strip.width() / NumGlyphs;
+    if (width < 1 || strip.height() < 1) return;
+    const QRgb transparent = strip.pixel(0, strip.height() - 1);
+    QIcon icon;
+    icon.addPixmap(GlyphImage(strip, 0, width, transparent), QIcon::Normal);
+    if (NumGlyphs >= 2) icon.addPixmap(GlyphImage(strip, 1, width, transparent), QIcon::Disabled);
+    button->setIcon(icon);
+    button->setIconSize(QSize(width, strip.height()));
+}

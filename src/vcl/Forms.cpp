@@ -1,0 +1,496 @@
+#include "vcl/Forms.h"
+#include "vcl/MMSystem.h"
+#include "vcl/Menus.h"
+#include "vcl/Resources.h"
+#include "vcl/Widgets.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include <exception>
+#include <vector>
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+namespace {
+
+// The sound device opens once per application, after the main form first shows.
+bool soundDeviceRequested = false;
+
+String MessageOf(const std::exception_ptr& Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& e) { // Exception included
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+// Gives a form with KeyPreview each typed character before the focused control sees it.
+class KeyPreviewFilter : public QObject {
+  public:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+  private:
+    // Qt offers a key that a widget ignores to each of its parents in turn, as the same
+    // event and through this filter again; those repeats must not count.
+    const QEvent* lastEvent = nullptr;
+    QPointer<QWidget> lastReceiver;
+};
+
+bool KeyPreviewFilter::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() != QEvent::KeyPress || !Watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(Watched);
+    const bool repeat = Event == lastEvent && lastReceiver && widget != lastReceiver &&
+                        widget->isAncestorOf(lastReceiver);
+    lastEvent = Event;
+    lastReceiver = widget;
+    if (repeat) return false;
+
+    auto* window = dynamic_cast<TFormWidget*>(widget->window());
+    TForm* form = window ? window->Form() : nullptr;
+    if (!form || !form->KeyPreview || !form->OnKeyPress) return false;
+    const QString text = static_cast<QKeyEvent*>(Event)->text();
+    if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() > 0x7E) return false;
+    char key = static_cast<char>(text[0].unicode());
+    TKeyPressEvent handler = form->OnKeyPress;
+    GuardedCall([&] { handler(form, key); });
+    return key == 0; // a handler that clears the key swallows it
+}
+
+} // namespace
+
+// ---- TFormWidget
+
+TFormWidget::TFormWidget(TForm* Form) : ControlLink(Form) {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setAutoFillBackground(true);
+    setFixedSize(fixedClient);
+}
+
+TForm* TFormWidget::Form() const {
+    return static_cast<TForm*>(control);
+}
+
+void TFormWidget::SetClientSize(QSize Size) {
+    fixedClient = Size;
+    if (!(windowState() & Qt::WindowMaximized)) setFixedSize(Size);
+}
+
+void TFormWidget::FitSizeLimits() {
+    if (windowState() & Qt::WindowMaximized) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(fixedClient);
+    }
+}
+
+void TFormWidget::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    if (Form() && Event->size() != Event->oldSize()) Form()->HandleResize();
+}
+
+bool TFormWidget::focusNextPrevChild(bool Next) {
+    // Tab and Backtab go round the buttons by their TabOrder.
+    QList<ButtonWidget*> stops = TabStops(this);
+    stops.removeIf([](const ButtonWidget* b) {
+        return !b->isVisible() || !b->isEnabled() || !(b->focusPolicy() & Qt::TabFocus);
+    });
+    if (stops.isEmpty()) return QWidget::focusNextPrevChild(Next);
+    const qsizetype n = stops.size();
+    const qsizetype at = stops.indexOf(dynamic_cast<ButtonWidget*>(focusWidget()));
+    const qsizetype to = at < 0 ? (Next ? 0 : n - 1) : (at + (Next ? 1 : n - 1)) % n;
+    stops[to]->setFocus(Next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void TFormWidget::closeEvent(QCloseEvent* Event) {
+    if (!Form() || Form()->HandleClose())
+        Event->accept();
+    else
+        Event->ignore();
+}
+
+void TFormWidget::contextMenuEvent(QContextMenuEvent* Event) {
+    // Controls ignore the event, so a right-click anywhere in the window ends here.
+    TForm* form = Form();
+    if (!form || !form->PopupMenu) {
+        Event->ignore();
+        return;
+    }
+    form->PopupMenu->Popup(Event->globalPos().x(), Event->globalPos().y());
+    Event->accept();
+}
+
+void TFormWidget::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    if (soundDeviceRequested || !Application || !Form() || Application->MainForm() != Form())
+        return;
+    soundDeviceRequested = true;
+    // Queued, so that the window is mapped before audio is touched.
+    QTimer::singleShot(0, qApp, [] { GuardedCall(OpenSoundDevice); });
+}
+
+void TFormWidget::mousePressEvent(QMouseEvent* Event) {
+    MouseDown(Event);
+    Event->accept();
+}
+
+void TFormWidget::changeEvent(QEvent* Event) {
+    QWidget::changeEvent(Event);
+    // The window manager may restore a maximised window by itself.
+    if (Event->type() == QEvent::WindowStateChange) FitSizeLimits();
+}
+
+// ---- TForm
+
+TForm::TForm(TComponent* AOwner) : TControl(AOwner) {
+    SetWidget(std::make_unique<TFormWidget>(this));
+    showDeferred = AOwner != nullptr && AOwner == Application;
+    AppearanceChanged();
+}
+
+TForm::~TForm() {
+    if (Application && Application->mainForm == this) Application->mainForm = nullptr;
+}
+
+namespace {
+TFormWidget* FormWidgetOf(const TForm* Form) {
+    return static_cast<TFormWidget*>(Form->Widget());
+}
+} // namespace
+
+int TForm::GetLeft() const {
+    const QWidget* w = Widget();
+    return w ? w->frameGeometry().x() : 0;
+}
+
+void TForm::SetLeft(int V) {
+    if (QWidget* w = Widget(); w && V != GetLeft()) w->move(V, w->frameGeometry().y());
+}
+
+int TForm::GetTop() const {
+    const QWidget* w = Widget();
+    return w ? w->frameGeometry().y() : 0;
+}
+
+void TForm::SetTop(int V) {
+    if (QWidget* w = Widget(); w && V != GetTop()) w->move(w->frameGeometry().x(), V);
+}
+
+int TForm::GetWidth() const {
+    const QWidget* w = Widget();
+    return w ? w->frameGeometry().width() : 0;
+}
+
+void TForm::SetWidth(int V) {
+    const QWidget* w = Widget();
+    if (!w || V == GetWidth()) return;
+    SetClientWidth(V - (w->frameGeometry().width() - w->width()));
+}
+
+int TForm::GetHeight() const {
+    const QWidget* w = Widget();
+    return w ? w->frameGeometry().height() : 0;
+}
+
+void TForm::SetHeight(int V) {
+    const QWidget* w = Widget();
+    if (!w || V == GetHeight()) return;
+    SetClientHeight(V - (w->frameGeometry().height() - w->height()));
+}
+
+int TForm::GetClientWidth() const {
+    const QWidget* w = Widget();
+    return w ? w->width() : 0;
+}
+
+void TForm::SetClientWidth(int V) {
+    if (TFormWidget* w = FormWidgetOf(this))
+        w->SetClientSize(QSize(V, w->NormalClientSize().height()));
+}
+
+int TForm::GetClientHeight() const {
+    const QWidget* w = Widget();
+    return w ? w->height() : 0;
+}
+
+void TForm::SetClientHeight(int V) {
+    if (TFormWidget* w = FormWidgetOf(this))
+        w->SetClientSize(QSize(w->NormalClientSize().width(), V));
+}
+
+bool TForm::GetVisible() const {
+    if (showDeferred) return visibleWanted;
+    const QWidget* w = Widget();
+    return w && w->isVisible();
+}
+
+void TForm::SetVisible(bool V) {
+    if (showDeferred) {
+        visibleWanted = V;
+        return;
+    }
+    if (QWidget* w = Widget()) w->setVisible(V);
+}
+
+String TForm::GetCaption() const {
+    return caption;
+}
+
+void TForm::SetCaption(String V) {
+    caption = std::move(V);
+    if (QWidget* w = Widget()) w->setWindowTitle(QString::fromStdString(caption));
+}
+
+void TForm::AppearanceChanged() {
+    QWidget* w = Widget();
+    if (!w) return;
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, ToQColor(color));
+    w->setPalette(pal);
+}
+
+TWindowState TForm::GetWindowState() const {
+    const QWidget* w = Widget();
+    if (!w) return wsNormal;
+    const Qt::WindowStates state = w->windowState();
+    if (state & Qt::WindowMinimized) return wsMinimized;
+    if (state & Qt::WindowMaximized) return wsMaximized;
+    return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState V) {
+    TFormWidget* w = FormWidgetOf(this);
+    if (!w) return;
+    const bool shown = w->isVisible();
+    switch (V) {
+    case wsMaximized:
+        // A fixed-size window cannot be maximised: the limits go first.
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (shown)
+            w->showMaximized();
+        else
+            w->setWindowState(Qt::WindowMaximized);
+        break;
+    case wsMinimized:
+        if (shown)
+            w->showMinimized();
+        else
+            w->setWindowState(Qt::WindowMinimized);
+        break;
+    case wsNormal:
+        if (shown)
+            w->showNormal();
+        else
+            w->setWindowState(Qt::WindowNoState);
+        break;
+    }
+    w->FitSizeLimits();
+}
+
+void TForm::BringToFront() {
+    if (QWidget* w = Widget()) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+void TForm::Close() {
+    if (QWidget* w = Widget()) w->close();
+}
+
+void TForm::DoCreate() {
+    if (!OnCreate) return;
+    TNotifyEvent handler = OnCreate;
+    GuardedCall([&] { handler(this); });
+}
+
+void TForm::DoDestroy() {
+    if (destroyed) return;
+    destroyed = true;
+    if (!OnDestroy) return;
+    TNotifyEvent handler = OnDestroy;
+    GuardedCall([&] { handler(this); });
+}
+
+void TForm::HandleResize() {
+    if (!OnResize) return;
+    TNotifyEvent handler = OnResize;
+    GuardedCall([&] { handler(this); });
+}
+
+bool TForm::HandleClose() {
+    TCloseAction action = caHide;
+    if (OnClose) {
+        TCloseEvent handler = OnClose;
+        try {
+            handler(this, action);
+        } catch (...) {
+            // The player must always be able to quit: once the error has been seen, the
+            // window closes as if the handler had left the action alone.
+            if (!Application) {
+                FinishClose(caHide);
+                return true;
+            }
+            QPointer<QWidget> window = Widget();
+            Application->ShowException(MessageOf(std::current_exception()), [this, window] {
+                if (window) FinishClose(caHide);
+            });
+            return false;
+        }
+    }
+    FinishClose(action);
+    return action == caHide || action == caFree;
+}
+
+void TForm::FinishClose(TCloseAction Action) {
+    QWidget* w = Widget();
+    if (Action == caNone || !w) return;
+    if (Action == caMinimize) {
+        w->showMinimized();
+        return;
+    }
+    w->hide();
+    if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+// ---- TApplication
+
+struct TApplication::Impl {
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<KeyPreviewFilter> keys;
+    TScreen screen;
+    // Error boxes delete themselves when dismissed; those still open go with us.
+    std::vector<QPointer<QMessageBox>> boxes;
+    bool running = false;
+    bool terminated = false;
+};
+
+TApplication::TApplication(int& argc, char** argv)
+    : TComponent(nullptr), d(std::make_unique<Impl>()) {
+    d->app = std::make_unique<QApplication>(argc, argv);
+    // Only closing the main form ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    d->keys = std::make_unique<KeyPreviewFilter>();
+    d->app->installEventFilter(d->keys.get());
+    Application = this;
+    Screen = &d->screen;
+    soundDeviceRequested = false;
+    if (HRSRC res = FindResource("MAINICON", "BMP")) {
+        QImage icon;
+        if (icon.loadFromData(static_cast<const uchar*>(LockResource(LoadResource(res))),
+                              static_cast<int>(SizeofResource(res)), "BMP"))
+            QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    }
+}
+
+TApplication::~TApplication() {
+    // Every OnDestroy runs while all forms and their controls still exist.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* form = dynamic_cast<TForm*>(Components(i))) form->DoDestroy();
+    DestroyComponents();
+    for (const QPointer<QMessageBox>& box : d->boxes)
+        delete box.data();
+    CloseSoundDevice();
+    Screen = nullptr;
+    Application = nullptr;
+    d->keys.reset();
+    d->app.reset();
+}
+
+void TApplication::Initialize() {
+    // Nothing to prepare: the constructor has made the Qt application already.
+}
+
+void TApplication::AddForm(TForm* Form) {
+    if (!mainForm) mainForm = Form;
+    Form->DoCreate();
+    Form->showDeferred = false;
+    if (Form->visibleWanted) Form->Show();
+}
+
+void TApplication::Run() {
+    if (d->terminated) return;
+    if (mainForm && !mainForm->GetVisible()) mainForm->Show();
+    d->running = true;
+    d->app->exec();
+    d->running = false;
+}
+
+void TApplication::Terminate() {
+    d->terminated = true;
+    // Asked outside the loop, exit would make the next event loop end at once.
+    if (d->running) QCoreApplication::exit(0);
+}
+
+bool TApplication::Terminated() const {
+    return d->terminated;
+}
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+String TApplication::Title() const {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
+}
+
+void TApplication::Guard(const std::function<void()>& Handler) {
+    try {
+        Handler();
+    } catch (...) {
+        ShowException(MessageOf(std::current_exception()));
+    }
+}
+
+void TApplication::ShowException(const String& Message, std::function<void()> Then) {
+    // Queued, never inside a paint or mouse handler; the box does not block the loop.
+    QTimer::singleShot(0, d->app.get(), [this, Message, Then = std::move(Then)] {
+        std::erase_if(d->boxes, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
+        auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(Title()),
+                                    QString::fromStdString(Message), QMessageBox::Ok);
+        d->boxes.emplace_back(box); // owned by Qt once shown (deleted on close), else by us
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::ApplicationModal);
+        QObject::connect(box, &QDialog::finished, box, [this, Then] {
+            if (Then) Guard(Then);
+        });
+        box->show();
+    });
+}
+
+void GuardedCall(const std::function<void()>& Handler) {
+    if (Application)
+        Application->Guard(Handler);
+    else
+        Handler();
+}
+
+// ---- TScreen
+
+int TScreen::GetWidth() const {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 0;
+}
+
+int TScreen::GetHeight() const {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
+}

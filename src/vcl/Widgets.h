@@ -1,0 +1,79 @@
+#pragma once
+// The Qt widgets behind the controls; private to the platform layer.
+#include "vcl/Graphics.h"
+
+#include <QPushButton>
+#include <QSize>
+#include <QWidget>
+
+class TControl;
+class TPanel;
+class TForm;
+
+QColor ToQColor(TColor Color);
+QFont ToQFont(const TFont& Font);
+
+// A widget that knows its control until the control lets go of it, so that no event
+// reaches a control that is being destroyed.
+class ControlLink {
+  public:
+    explicit ControlLink(TControl* Control) : control(Control) {}
+    virtual ~ControlLink() = default;
+    TControl* Control() const { return control; }
+    void Detach() { control = nullptr; }
+
+  protected:
+    // Reports a mouse press to the control's OnMouseDown.
+    void MouseDown(QMouseEvent* Event);
+    TControl* control;
+};
+
+// A panel: filled with its colour, framed by its bevels, caption centred.
+class PanelWidget : public QWidget, public ControlLink {
+  public:
+    explicit PanelWidget(TPanel* Panel);
+
+  protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+
+  private:
+    TPanel* panel;
+};
+
+class ButtonWidget : public QPushButton, public ControlLink {
+  public:
+    explicit ButtonWidget(TControl* Button);
+    int TabOrder = 0;
+
+  protected:
+    void mousePressEvent(QMouseEvent* Event) override;
+};
+
+// The buttons of a window in the order Tab visits them: by TabOrder, then by creation.
+QList<ButtonWidget*> TabStops(QWidget* Window);
+
+// The top-level window of a form; its whole area is the form's client area.
+class TFormWidget : public QWidget, public ControlLink {
+  public:
+    explicit TFormWidget(TForm* Form);
+    TForm* Form() const;
+    // Sets the client size of the normal window, which the player cannot change by
+    // dragging; while maximised the size waits for the window's return to normal.
+    void SetClientSize(QSize Size);
+    QSize NormalClientSize() const { return fixedClient; }
+    // Lifts the size limits for a maximised window, or puts the fixed size back.
+    void FitSizeLimits();
+
+  protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    bool focusNextPrevChild(bool Next) override;
+
+  private:
+    QSize fixedClient{320, 240};
+};

@@ -1,0 +1,32 @@
+// The executable's path and the clock, from the system.
+#include "vcl/Windows.h"
+#include <ctime>
+#include <unistd.h>
+#include <vector>
+
+String GetModuleFileName() {
+    // readlink does not say whether it cut the path short, so grow until it fits.
+    for (size_t size = 256; size <= 65536; size *= 2) {
+        std::vector<char> buffer(size);
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) break;
+        if (static_cast<size_t>(n) < buffer.size())
+            return String(buffer.data(), static_cast<size_t>(n));
+    }
+    throw Exception("Cannot find the path of the executable");
+}
+
+void GetSystemTime(SYSTEMTIME& Time) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm utc{};
+    gmtime_r(&now.tv_sec, &utc);
+    Time.wYear = static_cast<std::uint16_t>(utc.tm_year + 1900);
+    Time.wMonth = static_cast<std::uint16_t>(utc.tm_mon + 1);
+    Time.wDayOfWeek = static_cast<std::uint16_t>(utc.tm_wday);
+    Time.wDay = static_cast<std::uint16_t>(utc.tm_mday);
+    Time.wHour = static_cast<std::uint16_t>(utc.tm_hour);
+    Time.wMinute = static_cast<std::uint16_t>(utc.tm_min);
+    Time.wSecond = static_cast<std::uint16_t>(utc.tm_sec);
+    Time.wMilliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+}

@@ -1,0 +1,123 @@
+#pragma once
+// A puzzle window on the offscreen platform, with a settings file of its own beside
+// the test program, and helpers to read the board as the player sees it.
+#include "Ini_U.h"
+#include "Slide1.h"
+#include "vcl/IniFiles.h"
+#include "vcl/MMSystem.h"
+#include "vcl/Resources.h"
+#include "vcl/Windows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+struct SlideWindowProbe {
+    static bool& Busy(TSlideWindow* w) { return w->Busy; }
+    static int& TileCount(TSlideWindow* w) { return w->TileCount; }
+    static TPanel* LastTile(TSlideWindow* w) { return w->LastTile; }
+    static std::array<TPoint, 65>& HomeCells(TSlideWindow* w) { return w->HomeCells; }
+};
+
+inline String SettingsPath() { return ChangeFileExt(GetModuleFileName(), ".ini"); }
+
+inline void RemoveSettings() {
+    const QString path = QString::fromStdString(SettingsPath());
+    QFile::remove(path);
+    QDir(path).removeRecursively();
+}
+
+inline void WriteSettingsText(const std::string& text) {
+    RemoveSettings();
+    QFile f(QString::fromStdString(SettingsPath()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+inline std::string ReadSettingsText() {
+    QFile f(QString::fromStdString(SettingsPath()));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+// Writes to the settings file fail while a folder stands in its place.
+inline void MakeSettingsUnwritable() {
+    RemoveSettings();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(SettingsPath())));
+}
+
+inline const void* Cue(const char* name) { return LockResource(LoadResource(FindResource(name, "WAVE"))); }
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RemoveSettings();
+        RandomState = 0;
+        w = std::make_unique<TSlideWindow>(nullptr);
+        SlideWindow = w.get();
+        w->DoCreate();
+        w->Show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        if (w) w->DoDestroy();
+        w.reset();
+        SlideWindow = nullptr;
+        RemoveSettings();
+    }
+
+    // The deferred start-up, run at once rather than after half a second.
+    void StartUp() { w->Timer1Timer(w->Timer1); }
+
+    TPanel* Tile(int k) { return dynamic_cast<TPanel*>(w->FindComponent("Btn" + IntToStr(k))); }
+    int Size() { return 240 / w->Btn1->Width; }
+
+    // The tile number on each cell, row by row; 0 for the empty cell.
+    std::vector<int> Board() {
+        const int n = Size(), s = w->Btn1->Width;
+        std::vector<int> cells(static_cast<size_t>(n * n), 0);
+        for (int k = 1; k < n * n; k++) {
+            TPanel* t = Tile(k);
+            const int col = t->Left / s, row = t->Top / s;
+            EXPECT_EQ(t->Left % s, 0);
+            EXPECT_EQ(t->Top % s, 0);
+            cells.at(static_cast<size_t>(row * n + col)) = k;
+        }
+        return cells;
+    }
+    int EmptyCell() {
+        const std::vector<int> b = Board();
+        for (size_t i = 0; i < b.size(); i++)
+            if (b[i] == 0) return static_cast<int>(i);
+        return -1;
+    }
+    // Places the tiles as given (row by row, 0 for the empty cell).
+    void Arrange(const std::vector<int>& cells) {
+        const int n = Size(), s = w->Btn1->Width;
+        for (size_t i = 0; i < cells.size(); i++)
+            if (cells[i] != 0) {
+                Tile(cells[i])->Left = static_cast<int>(i) % n * s;
+                Tile(cells[i])->Top = static_cast<int>(i) / n * s;
+            }
+    }
+    std::vector<int> Solved(int n) {
+        std::vector<int> cells(static_cast<size_t>(n * n));
+        for (int i = 0; i < n * n - 1; i++) cells[static_cast<size_t>(i)] = i + 1;
+        return cells;
+    }
+
+    void Press(int k, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mousePress(Tile(k)->Widget(), button, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseRelease(Tile(k)->Widget(), button, Qt::NoModifier, QPoint(5, 5));
+    }
+    void Type(char c) { QTest::keyClicks(w->BitBtn1->Widget(), QString(QChar(c))); }
+    int Count() { return w->Panel3->Tag; }
+    bool Busy() { return SlideWindowProbe::Busy(w.get()); }
+
+    std::unique_ptr<TSlideWindow> w;
+};

@@ -1,0 +1,26 @@
+# End-to-end scenarios: the real program on a private X server (Xvfb + openbox),
+# played through real input. Each scenario is its own test; `ctest -L e2e` runs them.
+# They start their own X servers and share the two cores, so they run one at a time.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(E2E_SCENARIOS
+    first_start
+    playing
+    winning
+    sizes
+    sound
+    placement
+    refused_writes
+    garbage_settings)
+
+foreach(scenario ${E2E_SCENARIOS})
+    add_test(NAME e2e_${scenario}
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_e2e.py
+            --exe $<TARGET_FILE:slide-puzzle>
+            --out ${CMAKE_BINARY_DIR}/e2e-output/${scenario}
+            ${scenario})
+    set_tests_properties(e2e_${scenario} PROPERTIES
+        LABELS e2e
+        TIMEOUT 300
+        RUN_SERIAL TRUE)
+endforeach()

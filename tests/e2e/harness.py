@@ -1,0 +1,531 @@
+"""End-to-end harness: a private X server with a window manager, the game run from a
+temporary copy, and what a player can observe of it (window pixels, the sound that
+comes out, the settings file).
+
+Everything acts through real input (XTest, via xdotool) and the window manager, and
+every wait polls against a deadline: nothing here sleeps for a fixed long time or
+asserts on speed.
+"""
+
+import os
+import re
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# Deadlines are generous: on a loaded two-core machine a Qt start can take seconds.
+# They only bound a failure; a passing run never waits for them.
+SCALE = float(os.environ.get("E2E_TIMEOUT_SCALE", "1"))
+TIMEOUT = 30.0 * SCALE
+
+WINDOW_TITLE = "Slide Puzzle"
+CLIENT_SIZE = (252, 285)
+GREY = (128, 128, 128)  # the board panel, seen through the empty cell
+BLACK = (0, 0, 0)
+COUNTER = (170, 5, 75, 30)  # the move counter box, relative to the outer panel
+START_BUTTON = (5, 5, 75, 30)
+OPTIONS_BUTTON = (88, 5, 75, 30)
+LAYOUT_BOARD = (5, 40)  # the board panel's place until a size is chosen from the menu
+SAMPLE_RATE = 11025  # the device format: 8-bit unsigned mono
+SILENCE = 128
+SETTLE_BYTES = 2 * SAMPLE_RATE + 8192
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(predicate, what, timeout=None, interval=0.05, seen=None):
+    """Polls predicate until it returns something true, and returns that. On timeout
+    the failure names what was awaited and, through seen(), what was there instead."""
+    deadline = time.monotonic() + (TIMEOUT if timeout is None else timeout)
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what + ("; saw instead: %s" % seen() if seen else ""))
+        time.sleep(interval)
+
+
+def cue_samples(name):
+    """The samples of a recording: the bytes after its 44-byte header."""
+    with open(os.path.join(REPO, "resources", name + ".wav"), "rb") as f:
+        return f.read()[44:]
+
+
+CLICK = cue_samples("click")
+WIN = cue_samples("win")
+
+
+# ---- images
+
+
+class Image:
+    """An RGB picture: width, height and rows of 3-byte pixels."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        check(0 <= x < self.width and 0 <= y < self.height, "pixel %d,%d outside image" % (x, y))
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i : i + 3])
+
+    def crop(self, x, y, w, h):
+        check(x >= 0 and y >= 0 and x + w <= self.width and y + h <= self.height, "crop outside image")
+        rows = [self.data[((y + r) * self.width + x) * 3 : ((y + r) * self.width + x + w) * 3] for r in range(h)]
+        return Image(w, h, b"".join(rows))
+
+    def __eq__(self, other):
+        return isinstance(other, Image) and (self.width, self.height, self.data) == (
+            other.width,
+            other.height,
+            other.data,
+        )
+
+    def __hash__(self):
+        return hash((self.width, self.height, self.data))
+
+    def ppm(self):
+        return b"P6\n%d %d\n255\n" % (self.width, self.height) + self.data
+
+
+def parse_ppm(raw):
+    """Parses a binary PPM (P6), 8 or 16 bits per sample."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while raw[pos : pos + 1].isspace():
+            pos += 1
+        if raw[pos : pos + 1] == b"#":
+            pos = raw.index(b"\n", pos) + 1
+            continue
+        start = pos
+        while not raw[pos : pos + 1].isspace():
+            pos += 1
+        fields.append(raw[start:pos])
+    check(fields[0] == b"P6", "not a P6 picture")
+    width, height, maxval = int(fields[1]), int(fields[2]), int(fields[3])
+    body = raw[pos + 1 :]
+    if maxval < 256:
+        data = body[: width * height * 3]
+    else:
+        data = bytes(((body[i] << 8 | body[i + 1]) * 255 + maxval // 2) // maxval for i in range(0, width * height * 6, 2))
+    check(len(data) == width * height * 3, "short PPM data")
+    return Image(width, height, data)
+
+
+# ---- the X session
+
+
+class XSession:
+    """Xvfb on a free display, with openbox managing its windows."""
+
+    def __init__(self, logdir):
+        self.logdir = logdir
+        self.procs = []
+        self.display = None
+        self.env = None
+        self.runtime_dir = None
+
+    def start(self):
+        for tool in ("Xvfb", "openbox", "xdotool", "wmctrl", "xwininfo", "xprop", "import", "convert"):
+            check(shutil.which(tool), "tool missing: %s (scripts/deps.sh installs it)" % tool)
+        self.runtime_dir = tempfile.mkdtemp(prefix="xdg-")  # private, as Qt wants it
+        # A display that another program on the machine grabs at the same moment can
+        # be lost between Xvfb choosing it and our first client; then take another.
+        for attempt in range(3):
+            if self._start_server(attempt):
+                break
+        else:
+            raise Failure("no usable X server (see %s)" % self.logdir)
+        for attempt in range(3):
+            if self._start_wm(attempt):
+                return self
+        raise Failure("openbox did not start (see %s)" % self.logdir)
+
+    def _start_wm(self, attempt):
+        wmlog_path = os.path.join(self.logdir, "openbox-%d.log" % attempt)
+        with open(wmlog_path, "wb") as wmlog:
+            wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=wmlog, stderr=subprocess.STDOUT)
+        ready = wait_until(
+            lambda: wm.poll() is not None or self.run(["wmctrl", "-m"], check_rc=False).returncode == 0,
+            "the window manager",
+        )
+        if ready and wm.poll() is None:
+            self.procs.append(wm)
+            return True
+        print("note: openbox ended at once: %s" % open(wmlog_path, errors="replace").read().strip())
+        return False
+
+    def _start_server(self, attempt):
+        """Starts Xvfb on a free display and waits until it takes clients."""
+        read_end, write_end = os.pipe()
+        xlog_path = os.path.join(self.logdir, "xvfb-%d.log" % attempt)
+        # -noreset: a server resets when its last client leaves and refuses clients
+        # for that moment, which the probe below would otherwise provoke.
+        with open(xlog_path, "wb") as xlog:
+            xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,),
+                stdout=xlog,
+                stderr=subprocess.STDOUT,
+            )
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + TIMEOUT
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "SDL_", "XAUTHORITY"))}
+        self.env["DISPLAY"] = self.display
+        self.env["XDG_RUNTIME_DIR"] = self.runtime_dir
+        reachable = False
+        if number.endswith(b"\n"):
+            try:
+                reachable = wait_until(
+                    lambda: xvfb.poll() is not None or self.run(["xwininfo", "-root"], check_rc=False).returncode == 0,
+                    "the X server to take clients",
+                    timeout=10 * SCALE,
+                ) and xvfb.poll() is None
+            except Failure:
+                reachable = False
+        if reachable:
+            self.procs.append(xvfb)
+            return True
+        print("note: X server on display %r did not take clients; trying another" % self.display)
+        xvfb.terminate()
+        xvfb.wait()
+        self.display = None
+        return False
+
+    def stop(self):
+        # Only what this session started, newest first.
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        self.procs = []
+        if self.runtime_dir:
+            shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+    def run(self, args, check_rc=True, binary=False):
+        result = subprocess.run(args, env=self.env, capture_output=True, timeout=TIMEOUT, text=not binary)
+        if check_rc and result.returncode != 0:
+            raise Failure("%s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr))
+        return result
+
+    def xdotool(self, *args):
+        return self.run(["xdotool"] + [str(a) for a in args])
+
+    def screenshot(self, path):
+        """The whole screen, as the player sees it, saved as PNG."""
+        self.run(["import", "-silent", "-window", "root", path], check_rc=False)
+        return path
+
+    def capture(self, window):
+        """The pixels of one window as they are on the screen."""
+        raw = self.run(["import", "-silent", "-window", str(window), "-depth", "8", "ppm:-"], binary=True).stdout
+        return parse_ppm(raw)
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window's inside, in root coordinates."""
+        out = self.run(["xwininfo", "-id", str(window)]).stdout
+        get = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"))
+
+    def window_info(self, window):
+        out = self.run(["xwininfo", "-id", str(window)], check_rc=False).stdout
+        return {
+            "viewable": "IsViewable" in out,
+            "override_redirect": re.search(r"Override Redirect State:\s+yes", out) is not None,
+        }
+
+    def frame_extents(self, window):
+        """(left, right, top, bottom) of the frame the window manager draws around it."""
+        out = self.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"]).stdout
+        found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        return tuple(int(v) for v in found.groups()) if found else (0, 0, 0, 0)
+
+    def frame_bounds(self, window):
+        """(left, top, width, height) of the window with its frame."""
+        x, y, w, h = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def wm_state(self, window):
+        return self.run(["xprop", "-id", str(window), "_NET_WM_STATE"], check_rc=False).stdout
+
+    def title(self, window):
+        return self.run(["xdotool", "getwindowname", str(window)], check_rc=False).stdout.strip()
+
+    def active_window(self):
+        out = self.run(["xdotool", "getactivewindow"], check_rc=False).stdout.strip()
+        return int(out) if out.isdigit() else None
+
+    def key(self, *keys):
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+
+# ---- settings files
+
+
+def parse_ini(raw):
+    """Sections of an INI text as {section: {key: value}}, forgiving of junk lines."""
+    sections, current = {}, None
+    for line in raw.decode("latin-1").splitlines():
+        line = line.strip()
+        if line.startswith("[") and line.endswith("]"):
+            current = sections.setdefault(line[1:-1], {})
+        elif current is not None and "=" in line:
+            key, value = line.split("=", 1)
+            current[key] = value
+    return sections
+
+
+# ---- the game
+
+
+class Game:
+    """One copy of the program in its own folder; each start is a new process."""
+
+    def __init__(self, x, exe, folder, name="slide-puzzle"):
+        self.x = x
+        self.folder = folder
+        self.exe = os.path.join(folder, name)
+        shutil.copy2(exe, self.exe)
+        self.ini_path = self.exe + ".ini"
+        self.starts = 0
+        self.proc = None
+        self.window = None
+        self.sound_path = None
+        self.log = None
+
+    # -- life cycle
+
+    def start(self):
+        self.starts += 1
+        self.sound_path = os.path.join(self.folder, "sound-%d.raw" % self.starts)
+        env = dict(self.x.env)
+        env["SDL_AUDIODRIVER"] = "disk"
+        env["SDL_DISKAUDIOFILE"] = self.sound_path
+        env["QT_QPA_PLATFORM"] = "xcb"
+        self.log = os.path.join(self.folder, "program-%d.log" % self.starts)
+        with open(self.log, "wb") as log:
+            self.proc = subprocess.Popen([self.exe], cwd=self.folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+        self.window = wait_until(self._find_main_window, "the window %r to show" % WINDOW_TITLE)
+        return self
+
+    def _windows_of_process(self):
+        if not self.running():
+            return []
+        out = self.x.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)], check_rc=False).stdout
+        return [int(w) for w in out.split()]
+
+    def _find_main_window(self):
+        self.assert_running()
+        for w in self._windows_of_process():
+            if self.x.title(w) == WINDOW_TITLE:
+                return w
+        return None
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def assert_running(self):
+        if self.proc is not None and self.proc.poll() is not None:
+            raise Failure("the program ended unexpectedly with code %s (log: %s)" % (self.proc.returncode, self.log))
+
+    def close(self):
+        """Closes the window through the window manager, as its close button does."""
+        self.x.run(["wmctrl", "-i", "-c", str(self.window)])
+
+    def wait_exit(self):
+        deadline = time.monotonic() + TIMEOUT
+        while self.proc.poll() is None:
+            if time.monotonic() > deadline:
+                raise Failure("the program did not end after its window was closed")
+            time.sleep(0.05)
+        code = self.proc.returncode
+        check(code == 0, "the program ended with code %d (log: %s)" % (code, self.log))
+        return code
+
+    def close_and_wait(self):
+        self.close()
+        return self.wait_exit()
+
+    def kill(self):
+        # Clean-up after a failure: only our own process.
+        if self.running():
+            self.proc.kill()
+            self.proc.wait()
+
+    # -- looking
+
+    def capture(self):
+        self.assert_running()
+        return self.x.capture(self.window)
+
+    def client_size(self):
+        return self.x.geometry(self.window)[2:]
+
+    def panel_origin(self, img=None):
+        """Where the outer panel stands in the client area: centred in it."""
+        w, h = (img.width, img.height) if img else self.client_size()
+        return (w // 2 - CLIENT_SIZE[0] // 2, h // 2 - CLIENT_SIZE[1] // 2)
+
+    def counter(self, img):
+        px, py = self.panel_origin(img)
+        x, y, w, h = COUNTER
+        return img.crop(px + x, py + y, w, h)
+
+    def activate(self):
+        """Gives the window the keyboard focus through the window manager."""
+        if self.x.active_window() != self.window:
+            self.x.xdotool("windowactivate", "--sync", self.window)
+            wait_until(lambda: self.x.active_window() == self.window, "the window to become active")
+
+    # -- acting
+
+    def click(self, x, y, button=1):
+        """A real click at client point (x, y)."""
+        self.assert_running()
+        self.x.xdotool("mousemove", "--window", self.window, "--sync", x, y, "click", button)
+
+    def click_panel(self, rect, button=1):
+        """Clicks the middle of a control given by its rectangle in the outer panel."""
+        px, py = self.panel_origin()
+        x, y, w, h = rect
+        self.click(px + x + w // 2, py + y + h // 2, button)
+
+    # -- the popup menu
+
+    def popups(self):
+        """Visible override-redirect windows of the program: its open menu."""
+        return [w for w in self._windows_of_process() if w != self.window and self.x.window_info(w)["override_redirect"]]
+
+    def wait_menu_open(self):
+        def probe():
+            self.assert_running()
+            return self.popups()
+
+        return wait_until(probe, "the popup menu to open")[0]
+
+    def wait_menu_closed(self):
+        wait_until(lambda: not self.popups(), "the popup menu to close")
+
+    def dialogs(self):
+        """Other managed windows of the program (message boxes)."""
+        return [w for w in self._windows_of_process() if w != self.window and not self.x.window_info(w)["override_redirect"]]
+
+    # -- sound
+
+    def sound(self):
+        try:
+            with open(self.sound_path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def sound_size(self):
+        try:
+            return os.path.getsize(self.sound_path)
+        except FileNotFoundError:
+            return 0
+
+    def wait_cue(self, samples, name, start=0):
+        """Waits until a cue's whole sample block has come out at or after byte start;
+        returns the offset just past it."""
+        found = wait_until(lambda: (self.sound().find(samples, start) + 1), "the %s cue in %s after byte %d" % (name, self.sound_path, start))
+        return found - 1 + len(samples)
+
+    def wait_sound_settled(self):
+        """Waits until whatever was played up to now is surely in the sound file: the
+        file is written in real time, a buffer or two behind, so two seconds more of
+        output (plus a write buffer) cover it. Returns the file's size."""
+        target = self.sound_size() + SETTLE_BYTES
+        wait_until(lambda: self.sound_size() >= target, "two more seconds of sound output in " + self.sound_path)
+        return self.sound_size()
+
+    # -- settings
+
+    def ini(self):
+        try:
+            with open(self.ini_path, "rb") as f:
+                return parse_ini(f.read())
+        except (FileNotFoundError, IsADirectoryError):
+            return {}
+
+    def setting(self, section, key):
+        return self.ini().get(section, {}).get(key)
+
+
+# ---- the board
+
+
+def cell_state(img, x, y, s):
+    """'empty', 'tile' or None (not clear yet) for the cell whose top-left corner is at
+    (x, y): the grey board shows through an empty cell, a tile shows its face. The
+    probe is a small patch near the top-left corner, inside the bevel and clear of
+    the centred number."""
+    inset = 4 if s >= 30 else 3
+    patch = [img.pixel(x + inset + i, y + inset + j) for i in range(3) for j in range(3)]
+    if all(p == GREY for p in patch):
+        return "empty"
+    if all(p != GREY for p in patch) and len(set(patch)) == 1:
+        return "tile"
+    return None
+
+
+def board_layout(n):
+    """(left, top, tile size) of the board panel in the outer panel after a size
+    was chosen from the menu."""
+    s = 240 // n
+    w = n * s
+    return (CLIENT_SIZE[0] // 2 - w // 2, 40, s)
+
+
+def read_board(img, origin, n):
+    """The index of the one empty cell, or None while the board shows anything else."""
+    ox, oy = origin
+    s = 240 // n
+    empties = []
+    for i in range(n * n):
+        state = cell_state(img, ox + (i % n) * s, oy + (i // n) * s, s)
+        if state is None:
+            return None
+        if state == "empty":
+            empties.append(i)
+    return empties[0] if len(empties) == 1 else None
+
+
+def describe_board(img, origin, n):
+    ox, oy = origin
+    s = 240 // n
+    rows = []
+    for r in range(n):
+        rows.append(" ".join({"empty": "_", "tile": "#", None: "?"}[cell_state(img, ox + c * s, oy + r * s, s)] for c in range(n)))
+    return " / ".join(rows)
+
+
+def cell_image(img, origin, n, i):
+    s = 240 // n
+    return img.crop(origin[0] + (i % n) * s, origin[1] + (i // n) * s, s, s)

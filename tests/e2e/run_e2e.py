@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end scenario of the game on a private X server.
+
+    run_e2e.py --exe build/slide-puzzle --out OUTDIR SCENARIO
+
+Each scenario starts its own Xvfb and openbox, runs the program from a copy in a
+fresh folder (so the settings file is its own), plays through real input, and checks
+what a player could observe. On failure it keeps a screenshot of that moment in
+OUTDIR and prints its path.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+import scenarios  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("scenario", choices=sorted(scenarios.SCENARIOS))
+    args = parser.parse_args()
+
+    out = os.path.abspath(args.out)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    x = harness.XSession(out)
+    ctx = scenarios.Context(x, os.path.abspath(args.exe), out)
+    ok = False
+    try:
+        x.start()
+        scenarios.SCENARIOS[args.scenario](ctx)
+        ok = True
+    except Exception as error:  # any error is a failed scenario; show what was on screen
+        traceback.print_exc()
+        if x.display:
+            shot = x.screenshot(os.path.join(out, "failure.png"))
+            print("FAILED: %s\nscreen at the failing moment: %s" % (error, shot))
+        for game in ctx.games:
+            if game.log and os.path.exists(game.log):
+                print("program output (%s):\n%s" % (game.log, open(game.log, errors="replace").read()[-4000:]))
+    finally:
+        ctx.finish()
+        x.stop()
+    if ok:
+        print("PASSED: %s" % args.scenario)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,551 @@
+"""The end-to-end scenarios: what a player does and what the player must then see,
+hear, or find in the settings file."""
+
+import collections
+import os
+import random
+import shutil
+import subprocess
+import tempfile
+
+from harness import (
+    BLACK,
+    CLICK,
+    CLIENT_SIZE,
+    GREY,
+    LAYOUT_BOARD,
+    OPTIONS_BUTTON,
+    SILENCE,
+    WIN,
+    Failure,
+    Game,
+    board_layout,
+    cell_image,
+    check,
+    describe_board,
+    read_board,
+    wait_until,
+)
+
+WINDOW_SECTION = "WindowPos\\SlideWindow"
+# The first board of a run: dealt before the generator is seeded, so always this one.
+FIRST_BOARD = (1, 7, 2, 3, 8, 4, 5, 0, 6)
+
+
+class Context:
+    def __init__(self, x, exe, out):
+        self.x, self.exe, self.out = x, exe, out
+        self.games = []
+
+    def game(self, name="slide-puzzle"):
+        """A fresh copy of the program in a new temporary folder of its own (short, so
+        that a message naming its settings file fits on one line)."""
+        game = Game(self.x, self.exe, tempfile.mkdtemp(prefix="slide-"), name)
+        self.games.append(game)
+        return game
+
+    def finish(self):
+        """Ends what is still running, keeps each folder's logs, sound and settings
+        in the output folder, and removes the temporary folders."""
+        for game in self.games:
+            game.kill()
+            keep = os.path.join(self.out, os.path.basename(game.folder))
+            shutil.copytree(game.folder, keep, ignore=lambda _, names: [n for n in names if n == os.path.basename(game.exe)])
+            shutil.rmtree(game.folder, ignore_errors=True)
+
+    def keep(self, name, image_or_window):
+        """Keeps a picture in the output folder and says where."""
+        path = os.path.join(self.out, name)
+        if isinstance(image_or_window, int):
+            self.x.run(["import", "-silent", "-window", str(image_or_window), path], check_rc=False)
+        else:
+            subprocess.run(["convert", "ppm:-", path], input=image_or_window.ppm(), check=False)
+        print("kept", path)
+        return path
+
+
+# ---- looking at the board
+
+
+class Board:
+    """One reading of the board: the picture it came from, where the board panel
+    stands in it, the size, and the empty cell."""
+
+    def __init__(self, img, origin, n, empty):
+        self.img, self.origin, self.n, self.empty = img, origin, n, empty
+
+    def center(self, i):
+        s = 240 // self.n
+        return (self.origin[0] + (i % self.n) * s + s // 2, self.origin[1] + (i // self.n) * s + s // 2)
+
+    def cell(self, i):
+        return cell_image(self.img, self.origin, self.n, i)
+
+    def picture(self):
+        s = 240 // self.n
+        return self.img.crop(self.origin[0], self.origin[1], self.n * s, self.n * s)
+
+    def neighbours(self, i):
+        r, c = divmod(i, self.n)
+        for dr, dc in ((-1, 0), (1, 0), (0, -1), (0, 1)):
+            if 0 <= r + dr < self.n and 0 <= c + dc < self.n:
+                yield (r + dr) * self.n + c + dc
+
+
+def board_origin(game, img, n, placed):
+    """The board panel's top-left corner in the client area: where the window layout
+    puts it (start-up) or where a size chosen from the menu places it."""
+    px, py = game.panel_origin(img)
+    left, top = board_layout(n)[:2] if placed else LAYOUT_BOARD
+    return (px + left, py + top)
+
+
+def wait_board(game, n, placed=False, empty=None, what=None):
+    """Waits until the board shows n x n cells with exactly one empty cell (the given
+    one, if given) and returns that reading."""
+    seen = {}
+
+    def probe():
+        img = game.capture()
+        origin = board_origin(game, img, n, placed)
+        seen["board"] = describe_board(img, origin, n)
+        found = read_board(img, origin, n)
+        if found is None or (empty is not None and found != empty):
+            return None
+        return Board(img, origin, n, found)
+
+    label = what or "a %dx%d board with one empty cell%s" % (n, n, "" if empty is None else " at cell %d" % empty)
+    return wait_until(probe, label, seen=lambda: seen.get("board"))
+
+
+def wait_picture(game, crop, expected, what):
+    """Waits until a part of the window shows exactly the expected picture (a repaint
+    may be under way after a menu closed)."""
+    return wait_until(lambda: crop(game.capture()) == expected, what)
+
+
+def bounds_ok(img, panel, left, top, w):
+    """Whether the board panel covers exactly left..left+w-1, top..top+w-1 of the outer
+    panel: outside it the outer panel's face, on its first line a tile's light edge or
+    the grey of an empty cell, on its last line a tile's grey shadow or an empty cell."""
+    px, py = panel
+    face = img.pixel(px + 3, py + 150)
+    x0, y0 = px + left, py + top
+    y, x = y0 + 10, x0 + 10
+    return (
+        img.pixel(x0 - 1, y) == face
+        and img.pixel(x0, y) != face
+        and img.pixel(x0 + w - 1, y) == GREY
+        and img.pixel(x0 + w, y) == face
+        and img.pixel(x, y0 - 1) == face
+        and img.pixel(x, y0) != face
+        and img.pixel(x, y0 + w - 1) == GREY
+        and img.pixel(x, y0 + w) == face
+    )
+
+
+def wait_bounds(game, left, top, w):
+    wait_until(
+        lambda: bounds_ok((img := game.capture()), game.panel_origin(img), left, top, w),
+        "the board panel at left %d, top %d, %d pixels square" % (left, top, w),
+    )
+
+
+# ---- acting
+
+
+def sync_with_menu(game, x, y):
+    """Right-clicks at client point (x, y) and waits for the popup menu: once it is
+    open, every input sent before has been handled. Escape closes it again."""
+    game.click(x, y, 3)
+    game.wait_menu_open()
+    game.x.key("Escape")
+    game.wait_menu_closed()
+
+
+def choose_size(game, board, n):
+    """Opens the menu with a right click on the board and types the size's mnemonic."""
+    game.click(*board.center(0), button=3)
+    game.wait_menu_open()
+    game.x.key(str(n))
+    game.wait_menu_closed()
+
+
+def toggle_sound(game):
+    """Opens the menu with "Options" and chooses "Sound", its last item, by keyboard."""
+    game.click_panel(OPTIONS_BUTTON)
+    game.wait_menu_open()
+    game.x.key("Up")
+    game.x.key("Return")
+    game.wait_menu_closed()
+
+
+def move(game, board, cell, placed=False):
+    """Clicks the tile on cell and waits until it has slid into the empty cell."""
+    check(cell in board.neighbours(board.empty), "test error: cell %d is not beside the empty cell" % cell)
+    game.click(*board.center(cell))
+    return wait_board(game, board.n, placed, empty=cell, what="the tile on cell %d to slide into the empty cell %d" % (cell, board.empty))
+
+
+def check_silent(game, start, what):
+    data = game.sound()[start:]
+    loud = next((i for i, b in enumerate(data) if b != SILENCE), None)
+    check(
+        loud is None,
+        "%s: sound came out at byte %d of %s (a click: %s)"
+        % (what, start + (loud or 0), game.sound_path, game.sound().find(CLICK, start) >= 0),
+    )
+
+
+def solve(start, n=3):
+    """The cells to click, in order, to solve the board (breadth-first search)."""
+    goal = tuple(list(range(1, n * n)) + [0])
+    came_from = {start: None}
+    queue = collections.deque([start])
+    while queue and goal not in came_from:
+        state = queue.popleft()
+        e = state.index(0)
+        r, c = divmod(e, n)
+        for rr, cc in ((r - 1, c), (r + 1, c), (r, c - 1), (r, c + 1)):
+            if 0 <= rr < n and 0 <= cc < n:
+                t = rr * n + cc
+                nxt = list(state)
+                nxt[e], nxt[t] = nxt[t], 0
+                nxt = tuple(nxt)
+                if nxt not in came_from:
+                    came_from[nxt] = (state, t)
+                    queue.append(nxt)
+    check(goal in came_from, "test error: the board %s cannot be solved" % (start,))
+    path, state = [], goal
+    while came_from[state]:
+        state, cell = came_from[state]
+        path.append(cell)
+    return path[::-1]
+
+
+# ---- scenarios
+
+
+def first_start(ctx):
+    game = ctx.game()
+    check(not os.path.exists(game.ini_path), "test error: a settings file exists already")
+    game.start()
+    check(game.client_size() == CLIENT_SIZE, "client area is %s, expected %s" % (game.client_size(), CLIENT_SIZE))
+    board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
+    wait_bounds(game, *LAYOUT_BOARD, 240)
+    check(game.setting("Options", "Slide Size") == "3", "settings after start-up: %s" % game.ini())
+    frame = game.x.frame_bounds(game.window)
+    ctx.keep("first-board.png", board.img)
+
+    game.close_and_wait()
+    ini = game.ini()
+    options = ini.get("Options", {})
+    check(options.get("Slide Size") == "3", "Slide Size after close: %s" % ini)
+    check(options.get("SlideSound") == "1", "SlideSound after close: %s" % ini)
+    placement = ini.get(WINDOW_SECTION, {})
+    expected = {"Visible": "1", "Max": "0", "Left": str(frame[0]), "Top": str(frame[1]), "Width": str(frame[2]), "Height": str(frame[3])}
+    check(placement == expected, "window section %s, expected %s (the frame seen before closing)" % (placement, expected))
+
+
+def playing(ctx):
+    game = ctx.game().start()
+    board = wait_board(game, 3, empty=7)
+    counter0 = game.counter(board.img)
+    after_deal = game.wait_cue(CLICK, "click (the start-up deal)")
+
+    # A tile that cannot move, pressed with the left button, then with the right one.
+    game.click(*board.center(0))
+    game.click(*board.center(0), button=3)
+    game.wait_menu_open()
+    check(game.running(), "the program ended when the menu opened")
+    game.x.key("Escape")
+    game.wait_menu_closed()
+    wait_picture(game, lambda img: Board(img, board.origin, 3, 7).picture(), board.picture(), "the board to look as before the presses that cannot move")
+    check(game.counter(game.capture()) == counter0, "the counter changed without a move")
+
+    # Moves: the tile slides into the empty cell, the counter changes, a click sounds.
+    eight = board.cell(4)
+    before = game.sound_size()
+    one = move(game, board, 4)
+    check(one.cell(7) == eight, "the tile that moved down does not look like the tile that was above the empty cell")
+    counter1 = wait_until(lambda: (c := game.counter(game.capture())) != counter0 and c, "the counter to change after a move")
+    game.wait_cue(CLICK, "click", start=max(before, after_deal))
+    two = move(game, one, 3)
+    counter2 = wait_until(lambda: (c := game.counter(game.capture())) not in (counter0, counter1) and c, "the counter to change after the second move")
+
+    # "d" is not "D": the counter stays; "D" brings it back to its first picture.
+    game.activate()
+    game.x.key("d")
+    sync_with_menu(game, *two.center(0))
+    wait_picture(game, game.counter, counter2, 'the counter to stay as it was after typing "d"')
+    game.activate()
+    game.x.key("D")
+    wait_picture(game, game.counter, counter0, 'the counter to show its starting picture after "D"')
+    check(Board(game.capture(), two.origin, 3, 3).picture() == two.picture(), 'the board changed on "D"')
+
+    # Counting goes on from 0: one more move shows what the first move showed.
+    move(game, two, 0)
+    wait_picture(game, game.counter, counter1, "the counter to show 1 after a move that follows \"D\"")
+    game.close_and_wait()
+
+
+def winning(ctx):
+    game = ctx.game().start()
+    board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
+    counter0 = game.counter(board.img)
+    faces = {FIRST_BOARD[i]: board.cell(i) for i in range(9) if FIRST_BOARD[i]}
+    check(len(set(faces.values())) == 8, "the eight tiles do not all look different")
+    game.wait_cue(CLICK, "click (the start-up deal)")
+
+    for cell in solve(FIRST_BOARD):
+        before = game.sound_size()
+        board = move(game, board, cell)
+    win_end = game.wait_cue(WIN, "win", start=before)
+    ctx.keep("solved.png", board.img)
+    for i in range(8):
+        check(board.cell(i) == faces[i + 1], "cell %d of the solved board does not show tile %d" % (i, i + 1))
+    counter_won = game.counter(board.img)
+    check(counter_won != counter0, "the counter shows no moves after the solve")
+
+    # A solved board takes no moves (and makes no sound) until "D".
+    game.click(*board.center(5))
+    sync_with_menu(game, *board.center(7))
+    wait_picture(game, lambda img: Board(img, board.origin, 3, 8).picture(), board.picture(), "the solved board to stay as it was")
+    check(game.counter(game.capture()) == counter_won, "the counter changed on a press after the solve")
+    game.wait_sound_settled()
+    check(game.sound().find(CLICK, win_end) < 0, "a click sounded for a press after the solve")
+
+    game.activate()
+    game.x.key("D")
+    wait_picture(game, game.counter, counter0, 'the counter to show its starting picture after "D"')
+    move(game, board, 5)
+    game.close_and_wait()
+
+
+def sizes(ctx):
+    game = ctx.game().start()
+    board = wait_board(game, 3, empty=7)
+    counter0 = game.counter(board.img)
+    move(game, board, 4)
+
+    choose_size(game, board, 8)
+    # The size is recorded at once, before any close.
+    wait_until(lambda: game.setting("Options", "Slide Size") == "8", "Slide Size=8 in the settings file", seen=game.ini)
+    eight = wait_board(game, 8, placed=True)
+    wait_bounds(game, 6, 40, 240)
+    wait_picture(game, game.counter, counter0, "the counter to start again from 0 after the new deal")
+    ctx.keep("board-8x8.png", eight.img)
+    game.close_and_wait()
+    check(game.setting("Options", "Slide Size") == "8", "Slide Size after close: %s" % game.ini())
+
+    # The next start deals 8 x 8 (on the board panel where the window layout puts it).
+    game.start()
+    board = wait_board(game, 8)
+    wait_bounds(game, *LAYOUT_BOARD, 240)
+    choose_size(game, board, 7)
+    wait_until(lambda: game.setting("Options", "Slide Size") == "7", "Slide Size=7 in the settings file", seen=game.ini)
+    seven = wait_board(game, 7, placed=True)
+    wait_bounds(game, 7, 40, 238)
+    ctx.keep("board-7x7.png", seven.img)
+    choose_size(game, seven, 8)
+    wait_board(game, 8, placed=True)
+    wait_bounds(game, 6, 40, 240)
+    choose_size(game, seven, 7)
+    wait_board(game, 7, placed=True)
+    wait_bounds(game, 7, 40, 238)
+    game.close_and_wait()
+    check(game.setting("Options", "Slide Size") == "7", "Slide Size after close: %s" % game.ini())
+
+
+def sound(ctx):
+    game = ctx.game().start()
+    board = wait_board(game, 3, empty=7)
+    after_deal = game.wait_cue(CLICK, "click (the start-up deal)")
+    toggle_sound(game)
+    board = move(game, board, 4)
+    board = move(game, board, 3)
+    game.wait_sound_settled()
+    check_silent(game, after_deal, "moves with the sound switched off")
+    game.close_and_wait()
+    check(game.setting("Options", "SlideSound") == "0", "SlideSound after close: %s" % game.ini())
+
+    # The next start is silent too, deal and moves; switching the sound on brings it back.
+    game.start()
+    board = wait_board(game, 3, empty=7)
+    board = move(game, board, 4)
+    game.wait_sound_settled()
+    check_silent(game, 0, "a start with the sound switched off")
+    toggle_sound(game)
+    before = game.sound_size()
+    move(game, board, 3)
+    game.wait_cue(CLICK, "click after switching the sound on", start=before)
+    game.close_and_wait()
+    check(game.setting("Options", "SlideSound") == "1", "SlideSound after close: %s" % game.ini())
+
+
+def placement(ctx):
+    game = ctx.game().start()
+    wait_board(game, 3, empty=7)
+    x = game.x
+    start_frame = x.frame_bounds(game.window)
+    x.xdotool("windowmove", game.window, 120, 90)
+    frame = wait_until(
+        lambda: (f := x.frame_bounds(game.window))[:2] != start_frame[:2] and f,
+        "the window to move",
+        seen=lambda: x.frame_bounds(game.window),
+    )
+    game.close_and_wait()
+    saved = game.ini().get(WINDOW_SECTION, {})
+    check(
+        (saved.get("Left"), saved.get("Top")) == (str(frame[0]), str(frame[1])),
+        "saved place %s, the window stood at %s" % (saved, frame),
+    )
+
+    # The next start restores that place.
+    game.start()
+    wait_board(game, 3, empty=7)
+    wait_until(lambda: x.frame_bounds(game.window) == frame, "the window back at %s" % (frame,), seen=lambda: x.frame_bounds(game.window))
+    game.close_and_wait()
+
+    # Max=1 starts the window maximised: the outer panel centred on black.
+    with open(game.ini_path, "rb") as f:
+        text = f.read()
+    check(b"Max=0" in text, "test error: no Max=0 in %r" % text)
+    with open(game.ini_path, "wb") as f:
+        f.write(text.replace(b"Max=0", b"Max=1"))
+    game.start()
+
+    def maximised():
+        state = x.wm_state(game.window)
+        if "_NET_WM_STATE_MAXIMIZED_VERT" not in state or "_NET_WM_STATE_MAXIMIZED_HORZ" not in state:
+            return None
+        img = game.capture()
+        w, h = img.width, img.height
+        if w <= CLIENT_SIZE[0] or h <= CLIENT_SIZE[1]:
+            return None
+        px, py = game.panel_origin(img)
+        black = [(0, 0), (w - 1, h - 1), (px - 1, py + 100), (px + CLIENT_SIZE[0], py + 100), (px + 100, py - 1), (px + 100, py + CLIENT_SIZE[1])]
+        if any(img.pixel(*p) != BLACK for p in black) or img.pixel(px + 3, py + 150) == BLACK:
+            return None
+        return read_board(img, (px + LAYOUT_BOARD[0], py + LAYOUT_BOARD[1]), 3) == 7 and img
+
+    img = wait_until(maximised, "a maximised window with the board centred on black", seen=lambda: x.wm_state(game.window).strip())
+    ctx.keep("maximised.png", img)
+    game.close_and_wait()
+    saved = game.ini().get(WINDOW_SECTION, {})
+    expected = {"Visible": "1", "Max": "1", "Left": str(frame[0]), "Top": str(frame[1]), "Width": str(frame[2]), "Height": str(frame[3])}
+    check(saved == expected, "after closing the maximised window: %s, expected %s" % (saved, expected))
+
+
+def message_width(img):
+    """Ink width of an error box's message, its lines added up (a long message wraps):
+    dark pixels right of the icon and above the button row."""
+    bands, current = [], None
+    for y in range(0, img.height - 40):
+        xs = [x for x in range(60, img.width - 8) if sum(img.pixel(x, y)) < 300]
+        if xs:
+            current = [min(xs), max(xs)] if current is None else [min(current[0], min(xs)), max(current[1], max(xs))]
+        elif current is not None:
+            bands.append(current)
+            current = None
+    if current is not None:
+        bands.append(current)
+    return sum(right - left + 1 for left, right in bands)
+
+
+def rendered_width(text):
+    """Ink width of text drawn in the toolkit's default font (DejaVu Sans, 9 pt at
+    96 dpi), or None when that font is not at hand."""
+    from harness import parse_ppm
+
+    result = subprocess.run(
+        ["convert", "-background", "white", "-fill", "black", "-font", "DejaVu-Sans", "-density", "96", "-pointsize", "9", "label:" + text, "-depth", "8", "ppm:-"],
+        capture_output=True,
+    )
+    if result.returncode != 0:
+        return None
+    img = parse_ppm(result.stdout)
+    xs = [x for y in range(img.height) for x in range(img.width) if sum(img.pixel(x, y)) < 300]
+    return max(xs) - min(xs) + 1
+
+
+def refused_writes(ctx):
+    game = ctx.game()
+    os.mkdir(game.ini_path)  # the settings file cannot be written
+    game.start()
+    x = game.x
+    box = wait_until(lambda: game.dialogs(), "an error box")[0]
+    check(game.running(), "the program ended after the refused write")
+    title = x.title(box)
+    check(title == os.path.basename(game.exe), "the error box is titled %r" % title)
+    shot = ctx.keep("error-box.png", box)
+    message = "Unable to write to " + game.ini_path
+    # The text cannot be read back from the box; its width must fit the message.
+    expected_width = rendered_width(message)
+    if expected_width is None:
+        print("note: no DejaVu Sans for ImageMagick; the box's text width is not checked (see %s)" % shot)
+    else:
+        width = message_width(x.capture(box))
+        check(
+            abs(width - expected_width) <= expected_width * 0.15,
+            "the error box's text is %d pixels wide; %r would be about %d (see %s)" % (width, message, expected_width, shot),
+        )
+
+    # Dismissed with Enter, the box goes and the program goes on: its menu still opens.
+    x.xdotool("windowactivate", "--sync", box)
+    x.key("Return")
+    wait_until(lambda: not game.dialogs(), "the error box to close")
+    check(game.running(), "the program ended when the error box was dismissed")
+    sync_with_menu(game, 126, 150)
+
+    # Closing still ends the program; the close's own refused write may report too.
+    game.close()
+    boxes = 0
+    while game.running():
+        shown = wait_until(lambda: (not game.running()) or game.dialogs(), "the program to end or report")
+        if shown is True:
+            break
+        boxes += 1
+        check(boxes <= 3, "error boxes keep coming while closing")
+        x.xdotool("windowactivate", "--sync", shown[0])
+        x.key("Return")
+        wait_until(lambda: shown[0] not in game.dialogs(), "the error box to close")
+    game.wait_exit()
+    check(os.path.isdir(game.ini_path), "the settings path is no longer the folder")
+    print("error boxes while closing: %d" % boxes)
+
+
+def garbage_settings(ctx):
+    rng = random.Random(20240611)
+    noise = bytes(b for b in rng.randbytes(20000) if b not in b"[=")
+    variants = {
+        "random bytes": noise,
+        "huge lines": b"[Options]\nSlide Size=" + b"9" * 1_000_000 + b"\nSlideSound=" + b"x" * 300_000 + b"\n" + b"y" * 2_000_000,
+        "NUL bytes": b"\0" * 5000 + b"\n[Options]\nSlideSound=\0\x001\nSlide Size=\0\n[WindowPos\\SlideWindow]\nTop=\0\0\nLeft=\0\n\0\0\0",
+    }
+    for name, content in variants.items():
+        game = ctx.game()
+        with open(game.ini_path, "wb") as f:
+            f.write(content)
+        game.start()
+        try:
+            wait_board(game, 3, empty=7, what="the default 3x3 board despite a settings file of %s" % name)
+            game.wait_cue(CLICK, "click of the start-up deal (sound on by default) with %s" % name)
+            game.close_and_wait()
+        except Failure as failure:
+            raise Failure("settings file of %s: %s" % (name, failure)) from None
+        options = game.ini().get("Options", {})
+        check(options.get("Slide Size") == "3", "%s: Slide Size after close: %r" % (name, options.get("Slide Size", "")[:40]))
+        check(options.get("SlideSound") == "1", "%s: SlideSound after close: %r" % (name, options.get("SlideSound", "")[:40]))
+
+
+SCENARIOS = {
+    "first_start": first_start,
+    "playing": playing,
+    "winning": winning,
+    "sizes": sizes,
+    "sound": sound,
+    "placement": placement,
+    "refused_writes": refused_writes,
+    "garbage_settings": garbage_settings,
+}

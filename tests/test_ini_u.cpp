@@ -1,0 +1,140 @@
+// The one-key settings routines on the settings file beside this test program, the
+// section name of a form, and the system services they stand on.
+#include "Ini_U.h"
+#include "vcl/Windows.h"
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every test starts and ends without a settings file.
+class SettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { fs::remove_all(path); }
+    void TearDown() override { fs::remove_all(path); }
+    void WriteFile(const std::string& Text) { std::ofstream(path, std::ios::binary) << Text; }
+
+    const fs::path path = GetModuleFileName() + ".ini";
+};
+
+TEST(ModuleFileName, IsThisProgram) {
+    const fs::path exe = GetModuleFileName();
+    EXPECT_TRUE(exe.is_absolute());
+    EXPECT_EQ(exe.filename(), "test_ini_u");
+    EXPECT_TRUE(fs::equivalent(exe, "/proc/self/exe"));
+}
+
+TEST(SystemTime, IsTheTimeOfDayInUtc) {
+    SYSTEMTIME t{};
+    const std::time_t before = std::time(nullptr);
+    GetSystemTime(t);
+    const std::time_t after = std::time(nullptr);
+
+    std::tm tm{};
+    tm.tm_year = t.wYear - 1900;
+    tm.tm_mon = t.wMonth - 1;
+    tm.tm_mday = t.wDay;
+    tm.tm_hour = t.wHour;
+    tm.tm_min = t.wMinute;
+    tm.tm_sec = t.wSecond;
+    const std::time_t seconds = timegm(&tm);
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after);
+    EXPECT_LT(t.wMilliseconds, 1000);
+    std::tm check{};
+    gmtime_r(&seconds, &check);
+    EXPECT_EQ(t.wDayOfWeek, check.tm_wday);
+}
+
+TEST_F(SettingsTest, TheObjectIsMadeForTheFileBesideTheProgram) {
+    std::unique_ptr<TIniFile> ini;
+    ASSERT_TRUE(OpenSettings(ini));
+    ASSERT_TRUE(ini);
+    EXPECT_EQ(ini->FileName(), path.string());
+    EXPECT_EQ(fs::path(ini->FileName()).filename(), "test_ini_u.ini");
+    EXPECT_FALSE(fs::exists(path)); // making it touches no file
+}
+
+TEST_F(SettingsTest, DefaultsWithoutAFileThenTheFirstWriteMakesIt) {
+    EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 3), 3);
+    EXPECT_TRUE(ReadSettingBool("Options", "SlideSound", true));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(SettingsIni);
+
+    EXPECT_TRUE(WriteSettingInt("Options", "Slide Size", 5));
+    EXPECT_FALSE(SettingsIni);
+    EXPECT_EQ(ReadAll(path), "[Options]\nSlide Size=5\n");
+    EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 3), 5);
+}
+
+TEST_F(SettingsTest, WritesIntegersAndBooleansAsText) {
+    WriteSettingInt("Options", "Slide Size", 4);
+    WriteSettingInt("Options", "Slide Size", -12);
+    WriteSettingBool("Options", "SlideSound", false);
+    WriteSettingBool("WindowPos\\SlideWindow", "Max", true);
+    EXPECT_EQ(ReadAll(path), "[Options]\nSlide Size=-12\nSlideSound=0\n\n"
+                             "[WindowPos\\SlideWindow]\nMax=1\n");
+    EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 3), -12);
+    EXPECT_FALSE(ReadSettingBool("Options", "SlideSound", true));
+    EXPECT_TRUE(ReadSettingBool("WindowPos\\SlideWindow", "Max", false));
+}
+
+TEST_F(SettingsTest, ReadsTheFilesTextsAsNumbers) {
+    WriteFile("[Options]\nA=0x6\nB=$6\nC=x6\nD=   6\nE=6a\nF=\nG=0x\nH=7\nI=-1\nJ=yes\n");
+    for (const char* key : {"A", "B", "C", "D"})
+        EXPECT_EQ(ReadSettingInt("Options", key, 3), 6) << key;
+    for (const char* key : {"E", "F", "G"})
+        EXPECT_EQ(ReadSettingInt("Options", key, 3), 3) << key;
+    EXPECT_TRUE(ReadSettingBool("Options", "H", false));
+    EXPECT_TRUE(ReadSettingBool("Options", "I", false));
+    EXPECT_FALSE(ReadSettingBool("Options", "J", false));
+    EXPECT_TRUE(ReadSettingBool("Options", "J", true));
+}
+
+TEST_F(SettingsTest, AFailedWriteReachesTheCallerAndTheObjectIsReleased) {
+    fs::create_directory(path); // the settings path cannot be a file now
+    const std::string expected = "Unable to write to " + path.string();
+    for (int i = 0; i < 2; ++i) {
+        try {
+            if (i == 0)
+                WriteSettingInt("Options", "Slide Size", 4);
+            else
+                WriteSettingBool("Options", "SlideSound", true);
+            ADD_FAILURE() << "the write did not fail";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), expected);
+        }
+        EXPECT_FALSE(SettingsIni);
+    }
+    EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 3), 3);
+    EXPECT_TRUE(ReadSettingBool("Options", "SlideSound", true));
+    EXPECT_FALSE(SettingsIni);
+}
+
+TEST(BaseFormName, DropsTheDigitsThatTellCopiesApart) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"SlideWindow", "SlideWindow"},
+        {"Form1", "Form"},
+        {"Form1_2", "Form1"},
+        {"Form_12", "Form"},
+        {"Form10", "Form10"},
+        {"Ab1cd2", "Abcd"},
+        {"A01", "A0"},
+        {"Form_", "Form_"},
+        {"F_1_2", "F_1"},
+        {"123", ""},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(BaseFormName(name), expected) << name;
+}
+
+} // namespace

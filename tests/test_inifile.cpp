@@ -1,0 +1,394 @@
+// The INI file: reading with defaults, writing in place, number conversion, and the
+// file surviving failed writes and garbage.
+#include "vcl/IniFiles.h"
+#include <QTemporaryDir>
+#include <climits>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& Path, const std::string& Text) {
+    std::ofstream(Path, std::ios::binary) << Text;
+}
+
+fs::path Fixture(const char* Name) {
+    return fs::path(__FILE__).parent_path() / "fixtures" / Name;
+}
+
+class IniFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    fs::path Dir() const { return fs::path(dir.path().toStdString()); }
+    fs::path Path() const { return Dir() / "settings.ini"; }
+    TIniFile Ini() const { return TIniFile(Path().string()); }
+    String WriteError() const { return "Unable to write to " + Path().string(); }
+
+    // Runs Write and expects it to fail with the settings file's path in the message.
+    template <typename F> void ExpectWriteError(F Write) {
+        try {
+            Write();
+            ADD_FAILURE() << "the write did not fail";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), WriteError());
+        }
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST(StrToIntDef, ConvertsDecimalAndHexOrGivesDefault) {
+    const int D = 777;
+    struct Case {
+        std::string text;
+        int expected;
+    } cases[] = {
+        {"6", 6},
+        {"0x6", 6},
+        {"0X6", 6},
+        {"$6", 6},
+        {"x6", 6},
+        {"X6", 6},
+        {"   6", 6},
+        {"  $1f", 31},
+        {"+6", 6},
+        {"-12", -12},
+        {"007", 7},
+        {"0", 0},
+        {"-0", 0},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", D},
+        {"-2147483649", D},
+        {"99999999999999999999999", D},
+        {"$FFFFFFFF", -1},
+        {"$80000000", INT_MIN},
+        {"0x7fffffff", INT_MAX},
+        {"$000000001", 1}, // leading zeros do not count towards the eight digits
+        {"$100000000", D},
+        {"0x1FFFFFFFF", D},
+        {"", D},
+        {"   ", D},
+        {"6a", D},
+        {"6 ", D},
+        {"\t6", D},
+        {"- 5", D},
+        {"0x", D},
+        {"$", D},
+        {"x", D},
+        {"-", D},
+        {"+", D},
+        {"-$6", D},
+        {"$-6", D},
+        {"0x-6", D},
+        {"$6G", D},
+        {"00x6", D},
+        {"1.0", D},
+        {std::string("6\0", 2), D},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StrToIntDef(c.text, D), c.expected) << "text \"" << c.text << "\"";
+}
+
+TEST(ChangeFileExt, ReplacesOnlyTheFileNamesExtension) {
+    EXPECT_EQ(ChangeFileExt("build/slide-puzzle", ".ini"), "build/slide-puzzle.ini");
+    EXPECT_EQ(ChangeFileExt("/a/My.Games/game", ".ini"), "/a/My.Games/game.ini");
+    EXPECT_EQ(ChangeFileExt("/a/b/game.exe", ".ini"), "/a/b/game.ini");
+    EXPECT_EQ(ChangeFileExt("/a/b/game.tar.gz", ".ini"), "/a/b/game.tar.ini");
+    EXPECT_EQ(ChangeFileExt("game", ".ini"), "game.ini");
+}
+
+TEST_F(IniFileTest, ReadsDefaultsWithoutCreatingAFile) {
+    EXPECT_EQ(Ini().ReadString("Options", "Slide Size", "dflt"), "dflt");
+    EXPECT_EQ(Ini().ReadInteger("Options", "Slide Size", 3), 3);
+    EXPECT_TRUE(Ini().ReadBool("Options", "SlideSound", true));
+    EXPECT_FALSE(fs::exists(Path()));
+
+    WriteAll(Path(), "[Options]\nOther=1\n");
+    EXPECT_EQ(Ini().ReadString("Options", "Slide Size", "dflt"), "dflt");
+    EXPECT_EQ(Ini().ReadString("Missing", "Other", "dflt"), "dflt");
+}
+
+TEST_F(IniFileTest, FirstWriteCreatesTheFileWithOneSectionAndKey) {
+    Ini().WriteInteger("Options", "Slide Size", 3);
+    EXPECT_EQ(ReadAll(Path()), "[Options]\nSlide Size=3\n");
+}
+
+TEST_F(IniFileTest, ReadsBackExactlyWhatItWrites) {
+    const std::string values[] = {"",           "plain",           "inner  blanks",
+                                  "a=b=c",      "[not a section]", ";semi",
+                                  "\"quoted\"", "\xE9\xFF\x01",    std::string("n\0ul", 4)};
+    TIniFile ini = Ini();
+    int n = 0;
+    for (const std::string& v : values) {
+        const std::string key = "Key" + std::to_string(n++);
+        ini.WriteString("WindowPos\\SlideWindow", key, v);
+        EXPECT_EQ(ini.ReadString("WindowPos\\SlideWindow", key, "dflt"), v);
+    }
+    // The earlier keys are still there after the later writes.
+    EXPECT_EQ(ini.ReadString("WindowPos\\SlideWindow", "Key1", "dflt"), "plain");
+}
+
+TEST_F(IniFileTest, WritesNumbersAsPlainText) {
+    TIniFile ini = Ini();
+    ini.WriteInteger("S", "Neg", -12);
+    ini.WriteInteger("S", "Min", INT_MIN);
+    ini.WriteBool("S", "On", true);
+    ini.WriteBool("S", "Off", false);
+    EXPECT_EQ(ReadAll(Path()), "[S]\nNeg=-12\nMin=-2147483648\nOn=1\nOff=0\n");
+    EXPECT_EQ(ini.ReadInteger("S", "Min", 0), INT_MIN);
+    EXPECT_TRUE(ini.ReadBool("S", "On", false));
+    EXPECT_FALSE(ini.ReadBool("S", "Off", true));
+}
+
+TEST_F(IniFileTest, BooleansReadThroughTheIntegerConversion) {
+    struct Case {
+        const char* text;
+        bool withDefaultTrue, withDefaultFalse;
+    } cases[] = {
+        {"0", false, false},  {"1", true, true},    {"7", true, true},     {"-1", true, true},
+        {"$0", false, false}, {"yes", true, false}, {"true", true, false}, {"", true, false},
+    };
+    for (const Case& c : cases) {
+        WriteAll(Path(), std::string("[S]\nB=") + c.text + "\n");
+        EXPECT_EQ(Ini().ReadBool("S", "B", true), c.withDefaultTrue) << c.text;
+        EXPECT_EQ(Ini().ReadBool("S", "B", false), c.withDefaultFalse) << c.text;
+    }
+}
+
+TEST_F(IniFileTest, EditsLeaveEveryOtherLineAsItWas) {
+    const std::string original = ReadAll(Fixture("crlf_comments.ini"));
+    ASSERT_FALSE(original.empty());
+    auto replaced = [&](const std::string& From, const std::string& To) {
+        std::string s = original;
+        size_t at = s.find(From);
+        EXPECT_NE(at, std::string::npos) << From;
+        return at == std::string::npos ? s : s.replace(at, From.size(), To);
+    };
+
+    WriteAll(Path(), original);
+    Ini().WriteInteger("Options", "Slide Size", 7);
+    EXPECT_EQ(ReadAll(Path()), replaced("Slide Size=4\r\n", "Slide Size=7\r\n"));
+
+    // A new key goes after the last key of its section, with the file's line ends.
+    WriteAll(Path(), original);
+    Ini().WriteBool("Options", "SlideSound", true);
+    EXPECT_EQ(ReadAll(Path()), replaced("Theme = dark \r\n", "Theme = dark \r\nSlideSound=1\r\n"));
+
+    WriteAll(Path(), original);
+    Ini().WriteString("New", "k", "v");
+    EXPECT_EQ(ReadAll(Path()), original + "\r\n[New]\r\nk=v\r\n");
+
+    WriteAll(Path(), original);
+    EXPECT_EQ(Ini().ReadString("Options", "Theme", ""), "dark");
+    EXPECT_EQ(Ini().ReadInteger("WindowPos\\SlideWindow", "Top", 0), 10);
+    EXPECT_EQ(ReadAll(Path()), original); // reading writes nothing
+}
+
+TEST_F(IniFileTest, NamesIgnoreCaseAndSurroundingBlanks) {
+    WriteAll(Path(), "[ options ]\n  slide SIZE  =  5  \nx=1\n");
+    EXPECT_EQ(Ini().ReadString("Options", "Slide Size", ""), "5");
+    EXPECT_EQ(Ini().ReadString(" OPTIONS", "slide size ", ""), "5");
+    Ini().WriteInteger("Options", "Slide Size", 6);
+    EXPECT_EQ(ReadAll(Path()), "[ options ]\nSlide Size=6\nx=1\n");
+}
+
+TEST_F(IniFileTest, RewritingAKeyKeepsOneLine) {
+    Ini().WriteInteger("Options", "Slide Size", 4);
+    Ini().WriteInteger("Options", "Slide Size", 5);
+    EXPECT_EQ(ReadAll(Path()), "[Options]\nSlide Size=5\n");
+}
+
+TEST_F(IniFileTest, AddsLineEndsWhereTheFileHadNone) {
+    WriteAll(Path(), "[A]\nx=1");
+    Ini().WriteString("A", "y", "2");
+    EXPECT_EQ(ReadAll(Path()), "[A]\nx=1\ny=2\n");
+
+    WriteAll(Path(), "[A]\nx=1");
+    Ini().WriteString("B", "z", "3");
+    EXPECT_EQ(ReadAll(Path()), "[A]\nx=1\n\n[B]\nz=3\n");
+}
+
+TEST_F(IniFileTest, OnlyTheFirstOfRepeatedNamesCounts) {
+    WriteAll(Path(), "[A]\nk=1\nk=2\n[a]\nk=3\nj=4\n");
+    EXPECT_EQ(Ini().ReadString("A", "k", ""), "1");
+    EXPECT_EQ(Ini().ReadString("A", "j", "none"), "none");
+    Ini().WriteString("A", "k", "9");
+    Ini().WriteString("A", "j", "5");
+    EXPECT_EQ(ReadAll(Path()), "[A]\nk=9\nk=2\nj=5\n[a]\nk=3\nj=4\n");
+    EXPECT_EQ(Ini().ReadString("A", "j", ""), "5");
+}
+
+TEST_F(IniFileTest, RefusesTextsThatWouldNotReadBackAsWritten) {
+    const std::string original = "[A]\nk=1\n";
+    WriteAll(Path(), original);
+    struct Case {
+        std::string section, key, value;
+    } cases[] = {
+        {"A", "k", "line\nbreak"}, {"A", "k", "cr\r"}, {"A", "k", " lead"}, {"A", "k", "trail "},
+        {"A", "k", "\ttab"},       {"A", "a=b", "v"},  {"A", "[k", "v"},    {"A", ";k", "v"},
+        {"A", "#k", "v"},          {"a]b", "k", "v"},  {"a\nb", "k", "v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section + " / " + c.key + " / " + c.value);
+        ExpectWriteError([&] { Ini().WriteString(c.section, c.key, c.value); });
+    }
+    EXPECT_EQ(ReadAll(Path()), original);
+}
+
+TEST_F(IniFileTest, AWriteThatCannotBeMadeThrowsWithThePath) {
+    // The settings path taken by a folder.
+    fs::create_directory(Path());
+    ExpectWriteError([&] { Ini().WriteInteger("Options", "Slide Size", 4); });
+    EXPECT_TRUE(fs::is_directory(Path()));
+    EXPECT_EQ(Ini().ReadInteger("Options", "Slide Size", 3), 3);
+
+    // A device that never runs dry.
+    fs::remove(Path());
+    fs::create_symlink("/dev/zero", Path());
+    EXPECT_EQ(Ini().ReadInteger("Options", "Slide Size", 3), 3);
+    ExpectWriteError([&] { Ini().WriteInteger("Options", "Slide Size", 4); });
+
+    // A folder that does not exist.
+    TIniFile missing((Dir() / "missing" / "settings.ini").string());
+    try {
+        missing.WriteInteger("Options", "Slide Size", 4);
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Unable to write to " + missing.FileName());
+    }
+    EXPECT_FALSE(fs::exists(Dir() / "missing"));
+}
+
+// Runs Body in a child process that has given up root (root may write anything);
+// the child's exit code, or -1 when it did not exit.
+int RunUnprivileged(const std::function<int()>& Body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        _exit(Body());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A file that exists but may not be written is not replaced either, though its folder
+// would take a new file.
+TEST_F(IniFileTest, AWriteProtectedFileRefusesTheWrite) {
+    const std::string original = "[Options]\nSlide Size=4\n";
+    WriteAll(Path(), original);
+    fs::permissions(Path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(Dir(), fs::perms::all);
+    int code = RunUnprivileged([&] {
+        try {
+            Ini().WriteInteger("Options", "Slide Size", 5);
+            return 1;
+        } catch (const Exception& e) {
+            return e.Message() == WriteError() ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(code, 0) << "1: the write went through, 2: wrong message";
+    EXPECT_EQ(ReadAll(Path()), original);
+    EXPECT_EQ(Ini().ReadInteger("Options", "Slide Size", 3), 4);
+}
+
+// Caps the size of files this process may write, for as long as it lives.
+class FileSizeCap {
+  public:
+    explicit FileSizeCap(rlim_t Bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a short write instead of death
+        rlimit capped = saved;
+        capped.rlim_cur = Bytes;
+        setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCap() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+  private:
+    rlimit saved{};
+    void (*oldHandler)(int) = SIG_DFL;
+};
+
+TEST_F(IniFileTest, AWriteCutShortLeavesTheOldFileWhole) {
+    const std::string original = "[Options]\nSlide Size=4\nSlideSound=1\n";
+    WriteAll(Path(), original);
+    {
+        FileSizeCap cap(4096);
+        ExpectWriteError([&] { Ini().WriteString("Options", "Long", std::string(65536, 'v')); });
+    }
+    const std::string after = ReadAll(Path());
+    EXPECT_TRUE(after == original) << "the file now holds " << after.size() << " bytes";
+    // No temporary file is left behind either.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator()), 1);
+}
+
+TEST_F(IniFileTest, ReplacingTheFileKeepsItsPermissions) {
+    WriteAll(Path(), "[A]\nk=1\n");
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(Path(), mode);
+    Ini().WriteString("A", "k", "2");
+    EXPECT_EQ(fs::status(Path()).permissions(), mode);
+}
+
+TEST_F(IniFileTest, NothingIsCached) {
+    TIniFile reader = Ini();
+    TIniFile writer = Ini();
+    writer.WriteInteger("Options", "Slide Size", 4);
+    EXPECT_EQ(reader.ReadInteger("Options", "Slide Size", 0), 4);
+    WriteAll(Path(), "[Options]\nSlide Size=8\n");
+    EXPECT_EQ(reader.ReadInteger("Options", "Slide Size", 0), 8);
+    {
+        // Letting go of an object that has written writes nothing more.
+        TIniFile last = Ini();
+        last.WriteInteger("Options", "Slide Size", 5);
+        WriteAll(Path(), "changed elsewhere\n");
+    }
+    EXPECT_EQ(ReadAll(Path()), "changed elsewhere\n");
+}
+
+TEST_F(IniFileTest, SurvivesGarbageFiles) {
+    std::mt19937 random(12345);
+    std::string noise(65536, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random() & 0xFF);
+    const std::string garbage[] = {
+        noise,
+        std::string(1000, '\0'),
+        std::string(4 << 20, 'a'),
+        std::string(1 << 20, '['),
+        std::string(1 << 20, '='),
+        "\r\r\r\n\n\r[\n]\n=\n[]=\n",
+    };
+    for (const std::string& g : garbage) {
+        SCOPED_TRACE("garbage of " + std::to_string(g.size()) + " bytes");
+        WriteAll(Path(), g);
+        EXPECT_EQ(Ini().ReadString("Garbage Check", "k", "dflt"), "dflt");
+        EXPECT_EQ(Ini().ReadInteger("Garbage Check", "k", -5), -5);
+        Ini().WriteInteger("Garbage Check", "k", 42);
+        EXPECT_EQ(Ini().ReadInteger("Garbage Check", "k", -5), 42);
+        const std::string after = ReadAll(Path());
+        EXPECT_EQ(after.compare(0, g.size(), g), 0) << "the old bytes were changed";
+    }
+}
+
+} // namespace

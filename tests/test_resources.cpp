@@ -1,0 +1,159 @@
+// The embedded recordings and pictures, read back from the executable's own bytes.
+#include "vcl/Resources.h"
+
+#include <QImage>
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::uint32_t Field(const unsigned char* P, int Offset, int Width) {
+    std::uint32_t V = 0;
+    for (int i = Width - 1; i >= 0; --i)
+        V = V << 8 | P[Offset + i];
+    return V;
+}
+
+std::string Tag(const unsigned char* P, int Offset) {
+    return std::string(reinterpret_cast<const char*>(P) + Offset, 4);
+}
+
+const unsigned char* Bytes(HRSRC Res) {
+    return static_cast<const unsigned char*>(LockResource(LoadResource(Res)));
+}
+
+struct TWaveCase {
+    const char* Name;
+    std::uint32_t Samples;
+};
+
+class EmbeddedWave : public ::testing::TestWithParam<TWaveCase> {};
+
+TEST_P(EmbeddedWave, IsAPlainRiffImageInOurFormat) {
+    const TWaveCase C = GetParam();
+    HRSRC Res = FindResource(C.Name, "WAVE");
+    ASSERT_NE(Res, nullptr);
+    const unsigned char* P = Bytes(Res);
+    ASSERT_EQ(SizeofResource(Res), 44 + C.Samples);
+
+    EXPECT_EQ(Tag(P, 0), "RIFF");
+    EXPECT_EQ(Tag(P, 8), "WAVE");
+    EXPECT_EQ(Tag(P, 12), "fmt ");
+    EXPECT_EQ(Tag(P, 36), "data");
+    struct {
+        int Offset, Width;
+        std::uint32_t Value;
+        const char* What;
+    } const Fields[] = {
+        {4, 4, 36 + C.Samples, "RIFF size"},
+        {16, 4, 16, "format chunk size"},
+        {20, 2, 1, "PCM"},
+        {22, 2, 1, "channels"},
+        {24, 4, 11025, "samples per second"},
+        {28, 4, 11025, "bytes per second"},
+        {32, 2, 1, "block align"},
+        {34, 2, 8, "bits per sample"},
+        {40, 4, C.Samples, "data size"},
+    };
+    for (const auto& F : Fields)
+        EXPECT_EQ(Field(P, F.Offset, F.Width), F.Value) << F.What;
+
+    // Real sound, not silence, that ends at rest.
+    const unsigned char* Samples = P + 44;
+    bool Sounds = false;
+    for (std::uint32_t i = 0; i < C.Samples; ++i)
+        Sounds |= Samples[i] < 100 || Samples[i] > 156;
+    EXPECT_TRUE(Sounds);
+    EXPECT_EQ(Samples[C.Samples - 1], 128);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cues, EmbeddedWave,
+                         ::testing::Values(TWaveCase{"CLICK", 1220}, TWaveCase{"WIN", 5188}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(FindResource, IgnoresLetterCaseOfNameAndType) {
+    HRSRC Click = FindResource("CLICK", "WAVE");
+    HRSRC Win = FindResource("WIN", "WAVE");
+    ASSERT_NE(Click, nullptr);
+    ASSERT_NE(Win, nullptr);
+    EXPECT_NE(Click, Win);
+    struct {
+        const char *Name, *Type;
+        HRSRC Expected;
+    } const Cases[] = {
+        {"click", "wave", Click}, {"Click", "Wave", Click}, {"cLiCk", "WAVE", Click},
+        {"win", "wave", Win},     {"Win", "wAVE", Win},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(FindResource(C.Name, C.Type), C.Expected) << C.Name;
+}
+
+TEST(FindResource, GivesNothingForWhatIsNotThere) {
+    const char* const Misses[][2] = {
+        {"BOOM", "WAVE"},   {"CLIC", "WAVE"},       {"CLICKS", "WAVE"},   {"", "WAVE"},
+        {"CLICK", "BMP"},   {"CLICK", "WAV"},       {"MAINICON", "WAVE"}, {"STARTGLYPH", ""},
+        {"click ", "wave"}, {"STARTGLYPH", "BMPX"},
+    };
+    for (const auto& M : Misses)
+        EXPECT_EQ(FindResource(M[0], M[1]), nullptr) << M[0] << "/" << M[1];
+    EXPECT_EQ(FindResource(nullptr, "WAVE"), nullptr);
+    EXPECT_EQ(LockResource(LoadResource(nullptr)), nullptr);
+    EXPECT_EQ(SizeofResource(nullptr), 0u);
+}
+
+TEST(FindResource, HandsOutTheBytesInPlace) {
+    for (int i = 0; i < ResourceCount; ++i) {
+        const TResourceEntry& E = ResourceTable[i];
+        HRSRC Res = FindResource(E.Name, E.Type);
+        ASSERT_EQ(Res, &E) << E.Name;
+        EXPECT_EQ(LockResource(LoadResource(Res)), E.Data) << E.Name;
+        EXPECT_EQ(LockResource(LoadResource(FindResource(E.Name, E.Type))), E.Data) << E.Name;
+        EXPECT_EQ(SizeofResource(Res), E.Size) << E.Name;
+    }
+}
+
+QImage Picture(const char* Name, int& BitsPerPixel) {
+    HRSRC Res = FindResource(Name, "BMP");
+    if (!Res) return {};
+    const unsigned char* P = Bytes(Res);
+    BitsPerPixel = int(Field(P, 28, 2));
+    return QImage::fromData(P, int(SizeofResource(Res)), "BMP");
+}
+
+TEST(EmbeddedPictures, StartGlyphHoldsTwoTicksOnOlive) {
+    int Bits = 0;
+    const QImage Glyph = Picture("STARTGLYPH", Bits);
+    ASSERT_FALSE(Glyph.isNull());
+    EXPECT_EQ(Glyph.size(), QSize(36, 18));
+    EXPECT_EQ(Bits, 24);
+    EXPECT_EQ(Glyph.pixel(0, 17), qRgb(127, 127, 0)); // the transparent colour
+
+    // Enabled image on the left: green with a dark blue shadow. Disabled on the
+    // right: white and grey only.
+    auto Count = [&](int From, QRgb Colour) {
+        int N = 0;
+        for (int y = 0; y < 18; ++y)
+            for (int x = From; x < From + 18; ++x)
+                N += Glyph.pixel(x, y) == Colour;
+        return N;
+    };
+    EXPECT_GT(Count(0, qRgb(0, 160, 0)), 20);
+    EXPECT_GT(Count(0, qRgb(0, 0, 128)), 5);
+    EXPECT_EQ(Count(18, qRgb(0, 160, 0)), 0);
+    EXPECT_GT(Count(18, qRgb(255, 255, 255)), 5);
+    EXPECT_GT(Count(18, qRgb(128, 128, 128)), 20);
+}
+
+TEST(EmbeddedPictures, MainIconIs32By32In16Colours) {
+    int Bits = 0;
+    const QImage Icon = Picture("MAINICON", Bits);
+    ASSERT_FALSE(Icon.isNull());
+    EXPECT_EQ(Icon.size(), QSize(32, 32));
+    EXPECT_EQ(Bits, 4);
+    EXPECT_LE(Icon.colorCount(), 16);
+    EXPECT_GT(Icon.colorCount(), 0);
+}
+
+} // namespace

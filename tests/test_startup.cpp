@@ -1,0 +1,148 @@
+// The deferred start-up and the closing of the window, against a real settings file.
+#include "GameFixture.h"
+#include "TestUtil.h"
+
+namespace {
+QMessageBox* WaitForErrorBox() {
+    QMessageBox* box = nullptr;
+    for (int i = 0; i < 200 && !box; i++) {
+        QApplication::processEvents();
+        box = OpenErrorBox();
+    }
+    return box;
+}
+TMenuItem* const* SizeItems(TSlideWindow* w) {
+    static TMenuItem* items[6];
+    TMenuItem* all[] = {w->N3x3, w->N4x4, w->N5x5, w->N6x6, w->N7x7, w->N8x8};
+    std::copy(std::begin(all), std::end(all), items);
+    return items;
+}
+} // namespace
+
+TEST_F(GameTest, WindowShowsBeforeTheTilesExistAndTheTimerStartsUp) {
+    EXPECT_TRUE(w->Timer1->Enabled);
+    EXPECT_EQ(w->Timer1->Interval, 500);
+    EXPECT_EQ(Tile(2), nullptr);
+    EXPECT_TRUE(w->Widget()->isVisible());
+    // The real tick, from the event loop.
+    for (int i = 0; i < 300 && !Tile(63); i++) QTest::qWait(10);
+    ASSERT_NE(Tile(63), nullptr);
+    EXPECT_FALSE(w->Timer1->Enabled);
+    EXPECT_EQ(Size(), 3);
+}
+
+TEST_F(GameTest, FirstStartWithoutSettingsUsesTheDefaults) {
+    StartUp();
+    EXPECT_TRUE(w->Sound1->Checked);
+    EXPECT_EQ(Size(), 3);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(SizeItems(w.get())[i]->Checked, i == 0);
+    EXPECT_EQ(ReadSettingsText(), "[Options]\nSlide Size=3\n");
+    EXPECT_FALSE(Busy());
+    EXPECT_LE(RandomState, 86399999u) << "seeded from the clock after the deal";
+}
+
+TEST_F(GameTest, StoredSizeIsRestoredAndBadSizesBecomeThree) {
+    struct Case {
+        const char* stored;
+        int size;
+    };
+    for (Case c : {Case{"8", 8}, Case{"4", 4}, Case{"2", 3}, Case{"9", 3}, Case{"0", 3},
+                   Case{"-1", 3}, Case{"x", 3}, Case{"2147483647", 3}}) {
+        SCOPED_TRACE(c.stored);
+        TearDown();
+        SetUp();
+        WriteSettingsText(std::string("[Options]\nSlide Size=") + c.stored + "\n");
+        StartUp();
+        EXPECT_EQ(Size(), c.size);
+        EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), c.size * c.size - 1);
+        for (int i = 0; i < 6; i++) EXPECT_EQ(SizeItems(w.get())[i]->Checked, i == c.size - 3);
+        EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 0), c.size);
+    }
+}
+
+TEST_F(GameTest, StoredSoundOffSilencesTheFirstDeal) {
+    WriteSettingsText("[Options]\nSlideSound=0\n");
+    const int calls = SoundTrace().Calls;
+    StartUp();
+    EXPECT_FALSE(w->Sound1->Checked);
+    EXPECT_EQ(SoundTrace().Calls, calls);
+    Press(8);
+    EXPECT_EQ(SoundTrace().Calls, calls);
+}
+
+TEST_F(GameTest, ClosingSavesSoundAndPlacementInOrder) {
+    StartUp();
+    w->Sound1->Click(); // off
+    w->Left = 100;
+    w->Top = 50;
+    w->Close();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->Widget()->isVisible());
+    const std::string text = ReadSettingsText();
+    std::vector<std::string> keys;
+    for (const char* k : {"Slide Size=3", "SlideSound=0", "[WindowPos\\SlideWindow]",
+                          "Visible=1", "Max=0", "Top=50", "Left=100", "Width=", "Height="}) {
+        const size_t at = text.find(k);
+        EXPECT_NE(at, std::string::npos) << k << " in\n" << text;
+        keys.push_back(k);
+    }
+    size_t last = 0;
+    for (const std::string& k : keys) {
+        const size_t at = text.find(k);
+        EXPECT_GE(at, last) << k << " out of order in\n" << text;
+        last = at;
+    }
+    EXPECT_EQ(ReadSettingInt("WindowPos\\SlideWindow", "Width", 0), w->Width);
+    EXPECT_EQ(ReadSettingInt("WindowPos\\SlideWindow", "Height", 0), w->Height);
+}
+
+TEST_F(GameTest, ClosingBeforeTheFirstTickWritesTheLayoutsSoundSwitch) {
+    WriteSettingsText("[Options]\nSlideSound=0\n");
+    w->Close();
+    QApplication::processEvents();
+    EXPECT_TRUE(ReadSettingBool("Options", "SlideSound", false));
+    EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 0), 0) << "no board was built";
+    EXPECT_EQ(SlideWindowProbe::LastTile(w.get()), nullptr);
+    const int count = w->ComponentCount();
+    w->FormDestroy(w.get()); // frees nothing: only the template tile exists
+    EXPECT_EQ(w->ComponentCount(), count);
+    EXPECT_NE(Tile(1), nullptr);
+}
+
+TEST_F(GameTest, RefusedWriteAtStartUpLeavesTheTilesStackedAndStill) {
+    MakeSettingsUnwritable();
+    w->Timer1->Enabled = false;
+    GuardedCall([&] { StartUp(); });
+    QMessageBox* box = WaitForErrorBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), "Unable to write to " + SettingsPath());
+    box->accept();
+    QApplication::processEvents();
+
+    EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), 0);
+    EXPECT_TRUE(Busy());
+    for (int k = 2; k <= 63; k++) {
+        EXPECT_EQ(Tile(k)->Left, 0);
+        EXPECT_EQ(Tile(k)->Top, 0);
+    }
+    for (int i = 0; i < 6; i++) EXPECT_FALSE(SizeItems(w.get())[i]->Checked);
+    EXPECT_EQ(RandomState, 0u) << "not seeded";
+    Press(2);
+    EXPECT_EQ(Tile(2)->Left, 0);
+    EXPECT_EQ(Count(), 0);
+}
+
+// A player must always be able to quit: a refused write while closing is reported, and
+// the window closes once the report is dismissed.
+TEST_F(GameTest, RefusedWriteWhileClosingIsReportedAndTheWindowStillCloses) {
+    StartUp();
+    MakeSettingsUnwritable();
+    w->Close();
+    QMessageBox* box = WaitForErrorBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), "Unable to write to " + SettingsPath());
+    EXPECT_TRUE(w->Widget()->isVisible()) << "the report comes first";
+    box->accept();
+    for (int i = 0; i < 100 && w->Widget()->isVisible(); i++) QApplication::processEvents();
+    EXPECT_FALSE(w->Widget()->isVisible());
+}

@@ -1,0 +1,556 @@
+// The platform layer on its own: ownership, controls, forms, menus, timers and the
+// application's error reporting, on Qt's offscreen platform.
+#include "TestUtil.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
+#include "vcl/Widgets.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Runs the event loop until Done holds or the time is up; true when it held.
+template <typename F> bool WaitFor(F Done, int Ms = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!Done()) {
+        if (clock.elapsed() > Ms) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+QMessageBox* WaitForErrorBox() {
+    QMessageBox* box = nullptr;
+    WaitFor([&] { return (box = OpenErrorBox()) != nullptr; });
+    return box;
+}
+
+void Dismiss(QMessageBox* Box) {
+    Box->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(WaitFor([] { return OpenErrorBox() == nullptr; }));
+}
+
+// A component that writes its name into a log when it is freed.
+class Probe : public TComponent {
+  public:
+    Probe(TComponent* AOwner, const String& AName, std::vector<String>& ALog)
+        : TComponent(AOwner), log(ALog) {
+        Name = AName;
+    }
+    ~Probe() override { log.push_back(Name); }
+
+  private:
+    std::vector<String>& log;
+};
+
+// A shown window 252 x 285 with a panel and, on it, a tile and a button.
+class FormTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form = std::make_unique<TForm>(nullptr);
+        form->ClientWidth = 252;
+        form->ClientHeight = 285;
+        form->Left = 100;
+        form->Top = 50;
+        form->OnResize = [this](TObject*) {
+            resizes.push_back({form->ClientWidth, form->ClientHeight});
+        };
+        panel = new TPanel(form.get()); // owned by the form
+        panel->Parent = form.get();
+        panel->SetBounds(20, 30, 200, 200);
+        tile = new TPanel(form.get());
+        tile->Parent = panel;
+        tile->SetBounds(10, 10, 30, 30);
+        button = new TBitBtn(form.get());
+        button->Parent = panel;
+        button->SetBounds(100, 10, 75, 30);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    }
+
+    QWindow* Window() const { return form->Widget()->windowHandle(); }
+    // A point of a control, in the window's coordinates.
+    QPoint InWindow(TControl* C, QPoint P) const { return C->Widget()->mapTo(form->Widget(), P); }
+
+    std::unique_ptr<TForm> form;
+    TPanel* panel = nullptr;
+    TPanel* tile = nullptr;
+    TBitBtn* button = nullptr;
+    std::vector<TPoint> resizes; // client size at each OnResize
+};
+
+} // namespace
+
+TEST(ComponentTest, OwnerFreesInReverseOrderAndEarlyFreeLeavesTheList) {
+    std::vector<String> log;
+    auto owner = std::make_unique<TComponent>(nullptr);
+    auto* a = new Probe(owner.get(), "A", log);
+    auto* b = new Probe(owner.get(), "B", log);
+    auto* c = new Probe(owner.get(), "C", log);
+    new Probe(c, "C1", log); // owned by C, freed with it
+    ASSERT_EQ(owner->ComponentCount(), 3);
+    EXPECT_EQ(c->Owner(), owner.get());
+
+    FreeAndNil(b);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(log, std::vector<String>{"B"});
+    ASSERT_EQ(owner->ComponentCount(), 2);
+    EXPECT_EQ(owner->Components(0), a);
+    EXPECT_EQ(owner->Components(1), c);
+    EXPECT_EQ(owner->FindComponent("B"), nullptr);
+
+    owner.reset();
+    EXPECT_EQ(log, (std::vector<String>{"B", "C", "C1", "A"}));
+}
+
+TEST(ComponentTest, FindComponentIgnoresCaseAndFindsWholeNamesOnly) {
+    std::vector<String> log;
+    TComponent owner(nullptr);
+    auto* btn1 = new Probe(&owner, "Btn1", log);
+    auto* btn12 = new Probe(&owner, "Btn12", log);
+    const struct {
+        const char* name;
+        TComponent* found;
+    } cases[] = {{"Btn1", btn1},    {"BTN1", btn1},      {"btn12", btn12}, {"Btn", nullptr},
+                 {"Btn2", nullptr}, {"Btn123", nullptr}, {"", nullptr}};
+    for (const auto& c : cases)
+        EXPECT_EQ(owner.FindComponent(c.name), c.found) << c.name;
+    EXPECT_EQ(IntToStr(-42), "-42");
+}
+
+TEST_F(FormTest, ControlBoundsReadBackAtOnceAlsoWhenHidden) {
+    tile->Visible = false;
+    tile->Left = -150;
+    tile->Top = -150;
+    tile->Width = 48;
+    tile->Height = 47;
+    EXPECT_EQ(QRect(tile->Left, tile->Top, tile->Width, tile->Height), QRect(-150, -150, 48, 47));
+    EXPECT_FALSE(tile->Widget()->isVisible());
+    tile->Visible = true;
+    EXPECT_TRUE(tile->Widget()->isVisible());
+
+    // A control waits hidden, not as a window of its own, until it has a parent; its
+    // bounds survive the change of parent.
+    auto* loose = new TPanel(form.get());
+    loose->SetBounds(7, 8, 9, 10);
+    EXPECT_TRUE(loose->Visible);
+    EXPECT_FALSE(loose->Widget()->isVisible());
+    loose->Parent = tile;
+    EXPECT_TRUE(loose->Widget()->isVisible());
+    EXPECT_EQ(loose->Widget()->geometry(), QRect(7, 8, 9, 10));
+    EXPECT_EQ(loose->GetParent(), tile);
+
+    // The window's outer bounds: the test screen has no frame margins.
+    EXPECT_EQ(form->Left, 100);
+    EXPECT_EQ(form->Top, 50);
+    EXPECT_EQ(form->Width, 252);
+    EXPECT_EQ(form->Height, 285);
+    form->Width = 300;
+    form->Height = 200;
+    form->Left = 10;
+    EXPECT_EQ(QRect(form->Left, form->Top, form->Width, form->Height), QRect(10, 50, 300, 200));
+    EXPECT_EQ(form->ClientWidth, 300);
+    EXPECT_EQ(form->Widget()->minimumSize(), QSize(300, 200)) << "the frame stays fixed";
+    EXPECT_EQ(form->Widget()->maximumSize(), QSize(300, 200));
+    ASSERT_TRUE(WaitFor([&] { return form->Widget()->geometry().topLeft() == QPoint(10, 50); }));
+    EXPECT_EQ(button->ClientToScreen({0, 30}), (TPoint{10 + 20 + 100, 50 + 30 + 10 + 30}));
+}
+
+TEST_F(FormTest, MoveWindowPlacesTheControlAndRepaintsAtOnce) {
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& C) : count(C) {}
+        bool eventFilter(QObject*, QEvent* E) override {
+            if (E->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter(paints);
+    QTest::qWait(20);
+    tile->Widget()->installEventFilter(&counter);
+    MoveWindow(tile, 6, 40, 34, 34, true);
+    EXPECT_GT(paints, 0) << "painted before the call returned";
+    EXPECT_EQ(QRect(tile->Left, tile->Top, tile->Width, tile->Height), QRect(6, 40, 34, 34));
+    EXPECT_EQ(tile->Widget()->geometry(), QRect(6, 40, 34, 34));
+    tile->Widget()->removeEventFilter(&counter);
+}
+
+TEST(ApplicationTest, AnErrorLeavingAHandlerIsShownAndTheLoopGoesOn) {
+    const struct {
+        std::function<void()> handler;
+        const char* message;
+    } cases[] = {
+        {[] { throw Exception("Unable to write to /x.ini"); }, "Unable to write to /x.ini"},
+        {[] { throw std::out_of_range("index"); }, "index"},
+        {[] { throw 42; }, "Unknown error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        GuardedCall(c.handler);
+        EXPECT_EQ(OpenErrorBox(), nullptr) << "the box waits for the event loop";
+        QMessageBox* box = WaitForErrorBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text().toStdString(), c.message);
+        EXPECT_EQ(box->windowTitle().toStdString(), Application->Title());
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        Dismiss(box);
+    }
+    EXPECT_EQ(Application->Title(), "test_vcl");
+
+    // A timer whose first tick fails keeps ticking; Then runs once the box is gone.
+    TTimer timer(nullptr);
+    timer.Enabled = false;
+    timer.Interval = 5;
+    int ticks = 0;
+    timer.OnTimer = [&](TObject*) {
+        if (++ticks == 1) throw Exception("first tick");
+    };
+    timer.Enabled = true;
+    QMessageBox* box = WaitForErrorBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "first tick");
+    ASSERT_TRUE(WaitFor([&] { return ticks >= 3; })) << "the loop runs on under the box";
+    Dismiss(box);
+
+    int thens = 0;
+    Application->ShowException("after", [&] { ++thens; });
+    box = WaitForErrorBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(thens, 0);
+    Dismiss(box);
+    EXPECT_EQ(thens, 1);
+}
+
+TEST(ApplicationTest, TimerTicksOnlyWhileEnabledWithAnInterval) {
+    TTimer timer(nullptr);
+    int ticks = 0;
+    timer.OnTimer = [&](TObject*) { ++ticks; };
+    timer.Enabled = false;
+    timer.Interval = 5;
+    QTest::qWait(40);
+    EXPECT_EQ(ticks, 0);
+    timer.Enabled = true;
+    ASSERT_TRUE(WaitFor([&] { return ticks >= 2; }));
+    timer.Interval = 0;
+    const int before = ticks;
+    QTest::qWait(40);
+    EXPECT_EQ(ticks, before);
+    EXPECT_TRUE(timer.Enabled);
+}
+
+TEST_F(FormTest, CloseActsOnTheActionTheHandlerLeaves) {
+    TCloseAction seen = caFree;
+    TCloseAction answer = caNone;
+    form->OnClose = [&](TObject* Sender, TCloseAction& Action) {
+        EXPECT_EQ(Sender, form.get());
+        seen = Action;
+        Action = answer;
+    };
+    form->Close();
+    EXPECT_EQ(seen, caHide) << "the action is preset to hide";
+    EXPECT_TRUE(form->Visible) << "caNone keeps the window open";
+    answer = caFree;
+    form->Close();
+    EXPECT_FALSE(form->Visible);
+    EXPECT_FALSE(Application->Terminated()) << "only the main form ends the program";
+}
+
+TEST_F(FormTest, KeyPreviewSeesEachTypedCharacterOnceBeforeTheFocusedButton) {
+    form->KeyPreview = true;
+    std::vector<char> keys;
+    bool buttonWasDown = true;
+    auto* qbutton = static_cast<QAbstractButton*>(button->Widget());
+    form->OnKeyPress = [&](TObject* Sender, char& Key) {
+        EXPECT_EQ(Sender, form.get());
+        keys.push_back(Key);
+        buttonWasDown = qbutton->isDown();
+    };
+    form->BringToFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    qbutton->setFocus();
+    ASSERT_TRUE(qbutton->hasFocus());
+
+    QTest::keyClick(Window(), 'D');
+    QTest::keyClick(Window(), 'D');
+    QTest::keyClick(Window(), Qt::Key_Left);
+    QTest::keyPress(Window(), Qt::Key_Space);
+    EXPECT_EQ(keys, (std::vector<char>{'D', 'D', ' '}));
+    EXPECT_FALSE(buttonWasDown) << "the form sees the key before the button";
+    EXPECT_TRUE(qbutton->isDown());
+    QTest::keyRelease(Window(), Qt::Key_Space);
+
+    // A handler that clears the key keeps it from the control.
+    form->OnKeyPress = [](TObject*, char& Key) { Key = 0; };
+    QTest::keyPress(Window(), Qt::Key_Space);
+    EXPECT_FALSE(qbutton->isDown());
+    QTest::keyRelease(Window(), Qt::Key_Space);
+
+    form->KeyPreview = false;
+    form->OnKeyPress = [&](TObject*, char& Key) { keys.push_back(Key); };
+    QTest::keyClick(Window(), 'D');
+    EXPECT_EQ(keys.size(), 3u);
+}
+
+TEST_F(FormTest, RightClickAnywhereOpensTheFormsMenuAtThePointer) {
+    auto* menu = new TPopupMenu(form.get());
+    auto* item = new TMenuItem(form.get());
+    item->Caption = "&3x3";
+    int chosen = 0;
+    item->OnClick = [&](TObject*) { ++chosen; };
+    menu->Add(item);
+    form->PopupMenu = menu;
+    std::vector<TMouseButton> tilePresses;
+    tile->OnMouseDown = [&](TObject* Sender, TMouseButton Button, TShiftState, int X, int Y) {
+        EXPECT_EQ(Sender, tile);
+        EXPECT_EQ(QPoint(X, Y), QPoint(5, 6));
+        tilePresses.push_back(Button);
+    };
+    int panelPresses = 0;
+    panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++panelPresses; };
+
+    const struct {
+        const char* where;
+        TControl* control;
+    } targets[] = {{"tile", tile}, {"button", button}, {"panel", panel}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.where);
+        const QPoint at = InWindow(t.control, QPoint(5, 6));
+        QTest::mouseClick(Window(), Qt::RightButton, {}, at);
+        ASSERT_TRUE(WaitFor([&] { return menu->Menu()->isVisible(); }));
+        EXPECT_EQ(menu->Menu()->pos(), form->Widget()->mapToGlobal(at));
+        menu->Menu()->hide();
+        ASSERT_TRUE(WaitFor([&] { return !menu->Menu()->isVisible(); }));
+    }
+    EXPECT_EQ(tilePresses, std::vector<TMouseButton>{mbRight});
+    EXPECT_EQ(panelPresses, 1) << "a press on a child is not the parent's";
+    EXPECT_EQ(chosen, 0);
+
+    // A left press reaches the tile as mbLeft and opens no menu.
+    QTest::mousePress(Window(), Qt::LeftButton, {}, InWindow(tile, QPoint(5, 6)));
+    QTest::mouseRelease(Window(), Qt::LeftButton, {}, InWindow(tile, QPoint(5, 6)));
+    EXPECT_EQ(tilePresses, (std::vector<TMouseButton>{mbRight, mbLeft}));
+    EXPECT_FALSE(menu->Menu()->isVisible());
+}
+
+TEST(MenuTest, CheckMarksFollowTheItemAndClickRunsTheHandlerOnce) {
+    TComponent owner(nullptr);
+    auto* menu = new TPopupMenu(&owner);
+    auto* size = new TMenuItem(&owner);
+    auto* sound = new TMenuItem(&owner);
+    size->Caption = "&4x4";
+    sound->Caption = "Sound";
+    sound->Checked = true;
+    menu->Add(size);
+    menu->Add(sound);
+    ASSERT_EQ(menu->Count(), 2);
+    EXPECT_EQ(menu->Items(1), sound);
+    const QList<QAction*> actions = menu->Menu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "&4x4");
+    EXPECT_FALSE(actions[0]->isCheckable()) << "an unticked item shows no box";
+    EXPECT_TRUE(actions[1]->isChecked());
+
+    int soundClicks = 0;
+    sound->OnClick = [&](TObject* Sender) {
+        ++soundClicks;
+        auto* item = static_cast<TMenuItem*>(Sender);
+        item->Checked = !item->Checked;
+    };
+    sound->Click();
+    EXPECT_EQ(soundClicks, 1);
+    EXPECT_FALSE(sound->Checked);
+    EXPECT_FALSE(actions[1]->isCheckable());
+    actions[1]->trigger(); // as the player chooses it from the open menu
+    EXPECT_EQ(soundClicks, 2);
+    EXPECT_TRUE(sound->Checked);
+    EXPECT_TRUE(actions[1]->isChecked());
+
+    // Without a handler choosing changes nothing; code alone moves the marks.
+    size->Click();
+    EXPECT_FALSE(size->Checked);
+    size->Checked = true;
+    actions[0]->trigger();
+    EXPECT_TRUE(size->Checked);
+    EXPECT_TRUE(actions[0]->isChecked());
+
+    // An item freed first leaves the menu.
+    delete size;
+    EXPECT_EQ(menu->Count(), 1);
+    EXPECT_EQ(menu->Menu()->actions().size(), 1);
+
+    // Popup puts the menu's top-left corner on the point.
+    menu->Popup(300, 200);
+    ASSERT_TRUE(WaitFor([&] { return menu->Menu()->isVisible(); }));
+    EXPECT_EQ(menu->Menu()->pos(), QPoint(300, 200));
+    menu->Menu()->hide();
+}
+
+TEST_F(FormTest, OnResizeFollowsTheClientSize) {
+    ASSERT_FALSE(resizes.empty()) << "the first sizing counts";
+    EXPECT_EQ(resizes.back(), (TPoint{252, 285}));
+    resizes.clear();
+    form->ClientWidth = 253;
+    form->ClientHeight = 286;
+    ASSERT_TRUE(WaitFor([&] { return resizes.size() >= 2; }));
+    EXPECT_EQ(resizes.back(), (TPoint{253, 286}));
+    form->Left = 0;
+    form->ClientWidth = 253;
+    QTest::qWait(20);
+    EXPECT_EQ(resizes.size(), 2u) << "moves and unchanged sizes raise nothing";
+}
+
+TEST_F(FormTest, MaximisingByCodeLiftsTheFixedSizeAndNormalRestoresIt) {
+    EXPECT_EQ(form->WindowState, wsNormal);
+    form->WindowState = wsMaximized;
+    EXPECT_EQ(form->WindowState, wsMaximized);
+    ASSERT_TRUE(WaitFor([&] { return form->ClientWidth == 1024 && form->ClientHeight == 768; }));
+    EXPECT_EQ(form->Widget()->minimumSize(), QSize(0, 0));
+    EXPECT_EQ(resizes.back(), (TPoint{1024, 768}));
+
+    // A size set while maximised waits for the return to normal.
+    form->ClientHeight = 300;
+    EXPECT_EQ(form->ClientHeight, 768);
+    form->WindowState = wsNormal;
+    EXPECT_EQ(form->WindowState, wsNormal);
+    ASSERT_TRUE(WaitFor([&] { return form->ClientWidth == 252 && form->ClientHeight == 300; }));
+    EXPECT_EQ(form->Widget()->minimumSize(), QSize(252, 300));
+    EXPECT_EQ(form->Widget()->maximumSize(), QSize(252, 300));
+    EXPECT_EQ(resizes.back(), (TPoint{252, 300}));
+}
+
+TEST_F(FormTest, PanelsPaintFillBevelsAndCentredCaption) {
+    delete tile;
+    delete button;
+    panel->Color = 0x102030;
+    panel->Caption = " ";
+    const QColor fill(0x10, 0x20, 0x30), white(255, 255, 255), dark(128, 128, 128);
+    QImage img = panel->Widget()->grab().toImage();
+    EXPECT_EQ(img.pixelColor(0, 0), white); // raised: light top and left
+    EXPECT_EQ(img.pixelColor(0, 100), white);
+    EXPECT_EQ(img.pixelColor(199, 199), dark); // dark bottom and right
+    EXPECT_EQ(img.pixelColor(100, 199), dark);
+    for (int y = 1; y < 199; ++y)
+        for (int x = 1; x < 199; ++x)
+            ASSERT_EQ(img.pixelColor(x, y), fill)
+                << "a blank caption shows nothing at " << x << "," << y;
+
+    panel->SetBevelOuter(bvLowered);
+    panel->SetBevelInner(bvLowered);
+    panel->Caption = "8";
+    panel->Font = TFont{"Arial", 40, clRed, fsBold};
+    img = panel->Widget()->grab().toImage();
+    EXPECT_EQ(img.pixelColor(0, 0), dark);
+    EXPECT_EQ(img.pixelColor(1, 1), dark);
+    EXPECT_EQ(img.pixelColor(2, 2), fill);
+    EXPECT_EQ(img.pixelColor(199, 199), white);
+    EXPECT_EQ(img.pixelColor(198, 198), white);
+    QRect ink;
+    for (int y = 2; y < 198; ++y)
+        for (int x = 2; x < 198; ++x)
+            if (img.pixelColor(x, y) == QColor(255, 0, 0)) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty()) << "the caption is drawn in the font's colour";
+    EXPECT_NEAR(ink.center().x(), 100, 2);
+    EXPECT_NEAR(ink.center().y(), 100, 3);
+}
+
+TEST_F(FormTest, ButtonGlyphTabOrderAndClick) {
+    auto* qbutton = static_cast<QPushButton*>(button->Widget());
+    button->LoadGlyph("STARTGLYPH", 2);
+    ASSERT_FALSE(qbutton->icon().isNull());
+    EXPECT_EQ(qbutton->iconSize(), QSize(18, 18));
+    const QImage normal = qbutton->icon().pixmap(18, 18, QIcon::Normal).toImage();
+    const QImage disabled = qbutton->icon().pixmap(18, 18, QIcon::Disabled).toImage();
+    EXPECT_EQ(qAlpha(normal.pixel(0, 17)), 0) << "the bottom-left colour is transparent";
+    EXPECT_NE(normal, disabled) << "the second image shows while disabled";
+    button->Enabled = false;
+    EXPECT_FALSE(button->Enabled);
+    EXPECT_FALSE(qbutton->isEnabled());
+    button->Enabled = true;
+
+    // Tab goes round the buttons by TabOrder, whatever the order of creation.
+    auto* other = new TBitBtn(form.get());
+    other->Parent = panel;
+    button->SetTabOrder(1);
+    other->SetTabOrder(0);
+    form->BringToFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    other->Widget()->setFocus();
+    QTest::keyClick(Window(), Qt::Key_Tab);
+    EXPECT_TRUE(qbutton->hasFocus());
+    QTest::keyClick(Window(), Qt::Key_Tab);
+    EXPECT_TRUE(other->Widget()->hasFocus()) << "panels take no focus";
+    QTest::keyClick(Window(), Qt::Key_Backtab);
+    EXPECT_TRUE(qbutton->hasFocus());
+
+    int clicks = 0;
+    button->OnClick = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, button);
+        ++clicks;
+    };
+    QTest::mouseClick(qbutton, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+
+    auto* plain = new TBitBtn(form.get());
+    plain->LoadGlyph("NO_SUCH_GLYPH", 2);
+    EXPECT_TRUE(static_cast<QPushButton*>(plain->Widget())->icon().isNull());
+}
+
+TEST(FontTest, FontNamesResolveToInstalledFaces) {
+    const struct {
+        TFont font;
+        const char* family;
+        bool bold;
+    } cases[] = {
+        {TFont{}, "DejaVu Sans", false},
+        {TFont{"Arial", 15, clBlack, fsBold}, "Liberation Sans", true},
+        {TFont{"Arial Narrow", 19, clRed, fsNone}, "Liberation Sans Narrow", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font.Name);
+        const QFontInfo info(ToQFont(c.font));
+        EXPECT_EQ(info.family().toStdString(), c.family);
+        EXPECT_EQ(info.pixelSize(), c.font.Height);
+        EXPECT_EQ(info.bold(), c.bold);
+    }
+}
+
+// Last of all, as it ends the program's event loop for good.
+TEST(ShutdownTest, MainFormClosesEvenWhenOnCloseFails) {
+    struct MainForm : TForm {
+        explicit MainForm(TComponent* AOwner) : TForm(AOwner) {
+            Visible = true;
+            OnCreate = [this](TObject*) { visibleAtCreate = Widget()->isVisible(); };
+        }
+        bool visibleAtCreate = true;
+    };
+    MainForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
+    EXPECT_FALSE(main->visibleAtCreate) << "shown only after OnCreate";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main->Widget()));
+
+    main->OnClose = [](TObject*, TCloseAction&) { throw Exception("Unable to write to /x.ini"); };
+    main->Close();
+    QMessageBox* box = WaitForErrorBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Unable to write to /x.ini");
+    EXPECT_TRUE(main->Visible) << "open while the error is shown";
+    EXPECT_FALSE(Application->Terminated());
+    Dismiss(box);
+    EXPECT_FALSE(main->Visible);
+    EXPECT_TRUE(Application->Terminated());
+    Application->Run(); // returns at once: the program has been told to end
+}

@@ -1,0 +1,226 @@
+// Saving and restoring a window's place on the 1024 x 768 test screen through the
+// settings file beside this test program.
+#include "Ini_U.h"
+#include "vcl/Windows.h"
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <ostream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Bounds {
+    int Left, Top, Width, Height;
+    bool operator==(const Bounds&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& Out, const Bounds& B) {
+    return Out << "(" << B.Left << ", " << B.Top << ") " << B.Width << " x " << B.Height;
+}
+
+std::string ReadAll(const fs::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every test starts and ends without a settings file, with a shown 260 x 312 window.
+class WindowPosTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::remove_all(path);
+        ASSERT_EQ(Screen->Width, 1024);
+        ASSERT_EQ(Screen->Height, 768);
+        form->Name = "SlideWindow";
+        form->Show();
+        Settle();
+        Place({100, 50, 260, 312});
+        ASSERT_EQ(Get(), (Bounds{100, 50, 260, 312}));
+    }
+    void TearDown() override { fs::remove_all(path); }
+
+    void Settle() { Application->ProcessMessages(); }
+    Bounds Get() const { return {form->Left, form->Top, form->Width, form->Height}; }
+    TWindowState State() const { return form->WindowState; }
+    void Place(Bounds B) {
+        form->Width = B.Width;
+        form->Height = B.Height;
+        form->Left = B.Left;
+        form->Top = B.Top;
+        Settle();
+    }
+    void WriteSection(const std::string& Keys) {
+        std::ofstream(path, std::ios::binary) << "[WindowPos\\SlideWindow]\n" << Keys;
+    }
+    void Load(bool WithSize) {
+        LoadWindowPos(form.get(), WithSize);
+        Settle();
+        EXPECT_FALSE(SettingsIni);
+    }
+
+    const fs::path path = GetModuleFileName() + ".ini";
+    std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
+};
+
+TEST_F(WindowPosTest, SaveWritesTheKeysInOrder) {
+    SaveWindowPos(form.get(), true);
+    EXPECT_FALSE(SettingsIni);
+    EXPECT_EQ(ReadAll(path), "[WindowPos\\SlideWindow]\nVisible=1\nMax=0\n"
+                             "Top=50\nLeft=100\nWidth=260\nHeight=312\n");
+
+    // Without the size, on a window that was hidden: it is shown before its place is taken.
+    fs::remove(path);
+    form->Hide();
+    Settle();
+    SaveWindowPos(form.get(), false);
+    EXPECT_EQ(ReadAll(path), "[WindowPos\\SlideWindow]\nVisible=0\nMax=0\nTop=50\nLeft=100\n");
+    EXPECT_TRUE(form->Visible);
+}
+
+TEST_F(WindowPosTest, TheSectionIsNamedAfterTheFormsBaseName) {
+    form->Name = "Form1_2";
+    SaveWindowPos(form.get(), false);
+    EXPECT_EQ(ReadAll(path).rfind("[WindowPos\\Form1]\n", 0), 0u) << ReadAll(path);
+}
+
+TEST_F(WindowPosTest, RestoresWhatWasSaved) {
+    Place({123, 45, 300, 200});
+    SaveWindowPos(form.get(), true);
+    Place({10, 20, 260, 312});
+    Load(true);
+    EXPECT_EQ(Get(), (Bounds{123, 45, 300, 200}));
+}
+
+TEST_F(WindowPosTest, PullsTheWindowOntoTheScreen) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        bool withSize;
+        Bounds expected;
+    } cases[] = {
+        {"past the bottom right",
+         "Top=700\nLeft=900\nWidth=260\nHeight=312\n",
+         true,
+         {764, 456, 260, 312}},
+        {"wider than the screen",
+         "Top=10\nLeft=300\nWidth=2000\nHeight=312\n",
+         true,
+         {0, 10, 1024, 312}},
+        {"taller than the screen",
+         "Top=300\nLeft=10\nWidth=260\nHeight=1000\n",
+         true,
+         {10, 0, 260, 768}},
+        {"above and left of it",
+         "Top=-40\nLeft=-7\nWidth=260\nHeight=312\n",
+         true,
+         {0, 0, 260, 312}},
+        // Without the size the window keeps its own and nothing else is read.
+        {"without the size",
+         "Top=700\nLeft=900\nWidth=500\nHeight=500\nMax=1\n",
+         false,
+         {764, 456, 260, 312}},
+        {"missing keys keep the window's", "Left=30\n", true, {30, 50, 260, 312}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place({100, 50, 260, 312});
+        WriteSection(c.keys);
+        Load(c.withSize);
+        EXPECT_EQ(Get(), c.expected);
+        EXPECT_EQ(State(), wsNormal);
+    }
+}
+
+TEST_F(WindowPosTest, WithoutASectionOnlyTheScreenLimitsApply) {
+    std::ofstream(path) << "[Options]\nSlide Size=4\n";
+    Load(true);
+    EXPECT_EQ(Get(), (Bounds{100, 50, 260, 312}));
+
+    Place({900, 700, 260, 312});
+    fs::remove(path);
+    Load(true);
+    EXPECT_EQ(Get(), (Bounds{764, 456, 260, 312}));
+}
+
+TEST_F(WindowPosTest, AWindowWiderThanTheScreenEndsAtTheLeftEdge) {
+    form->Width = 1500;
+    Settle();
+    ASSERT_EQ(form->Width, 1500);
+    WriteSection("Top=10\nLeft=100\n");
+    Load(false);
+    EXPECT_EQ(form->Left, 0);
+    EXPECT_EQ(form->Width, 1500);
+}
+
+TEST_F(WindowPosTest, AMaximisedWindowSavesItsNormalPlaceAndIsMaximisedAgain) {
+    Place({200, 100, 260, 312});
+    form->WindowState = wsMaximized;
+    Settle();
+    ASSERT_EQ(State(), wsMaximized);
+    ASSERT_NE(Get(), (Bounds{200, 100, 260, 312}));
+
+    SaveWindowPos(form.get(), true);
+    EXPECT_EQ(ReadAll(path), "[WindowPos\\SlideWindow]\nVisible=1\nMax=1\n"
+                             "Top=100\nLeft=200\nWidth=260\nHeight=312\n");
+    EXPECT_EQ(State(), wsNormal);
+    EXPECT_TRUE(form->Visible);
+
+    Place({10, 10, 260, 312});
+    Load(true);
+    EXPECT_EQ(State(), wsMaximized);
+    EXPECT_GE(form->Left, 0);
+    EXPECT_GE(form->Top, 0);
+
+    // Back to normal, the window has the saved place.
+    form->WindowState = wsNormal;
+    Settle();
+    EXPECT_EQ(Get(), (Bounds{200, 100, 260, 312}));
+}
+
+TEST_F(WindowPosTest, AMinimisedWindowIsShownNormalBeforeItIsSaved) {
+    form->WindowState = wsMinimized;
+    Settle();
+    ASSERT_EQ(State(), wsMinimized);
+    SaveWindowPos(form.get(), true);
+    EXPECT_EQ(ReadAll(path), "[WindowPos\\SlideWindow]\nVisible=1\nMax=0\n"
+                             "Top=50\nLeft=100\nWidth=260\nHeight=312\n");
+    EXPECT_EQ(State(), wsNormal);
+    EXPECT_TRUE(form->Visible);
+}
+
+TEST_F(WindowPosTest, ExtremeValuesStillEndOnTheScreen) {
+    const std::string extremes[] = {"2147483647", "-2147483648", "$7FFFFFFF", "0", "-1"};
+    for (const std::string& pos : extremes)
+        for (const std::string& size : extremes) {
+            SCOPED_TRACE("position " + pos + ", size " + size);
+            Place({100, 50, 260, 312});
+            WriteSection("Top=" + pos + "\nLeft=" + pos + "\nWidth=" + size + "\nHeight=" + size +
+                         "\n");
+            Load(true);
+            const Bounds b = Get();
+            EXPECT_GE(b.Left, 0);
+            EXPECT_GE(b.Top, 0);
+            EXPECT_LE(b.Width, 1024);
+            EXPECT_LE(b.Height, 768);
+            EXPECT_LE(b.Left + b.Width, 1024);
+            EXPECT_LE(b.Top + b.Height, 768);
+        }
+}
+
+TEST_F(WindowPosTest, AFailedSaveLeavesTheWindowAlone) {
+    form->WindowState = wsMaximized;
+    Settle();
+    fs::create_directory(path); // the settings path cannot be a file now
+    try {
+        SaveWindowPos(form.get(), true);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Unable to write to " + path.string());
+    }
+    EXPECT_FALSE(SettingsIni);
+    EXPECT_EQ(State(), wsMaximized);
+}
+
+} // namespace
