@@ -425,7 +425,10 @@ TEST_F(FormTest, MaximisingByCodeLiftsTheFixedSizeAndNormalRestoresIt) {
     EXPECT_EQ(form->ClientHeight, 768);
     form->WindowState = wsNormal;
     EXPECT_EQ(form->WindowState, wsNormal);
-    ASSERT_TRUE(WaitFor([&] { return form->ClientWidth == 252 && form->ClientHeight == 300; }));
+    // The normal bounds read back at once, before the platform has caught up.
+    EXPECT_EQ(QRect(form->Left, form->Top, form->Width, form->Height), QRect(100, 50, 252, 300));
+    QTest::qWait(50);
+    EXPECT_EQ(QRect(form->Left, form->Top, form->Width, form->Height), QRect(100, 50, 252, 300));
     EXPECT_EQ(form->Widget()->minimumSize(), QSize(252, 300));
     EXPECT_EQ(form->Widget()->maximumSize(), QSize(252, 300));
     EXPECT_EQ(resizes.back(), (TPoint{252, 300}));

@@ -189,3 +189,76 @@ TEST_F(GameTest, PlayWaveFollowsTheSwitchAndIgnoresCase) {
     PlayWave("nothing");
     EXPECT_EQ(SoundTrace().Calls, before.Calls) << "an unknown cue is silence";
 }
+
+// The cues as the player hears them, in the order they were started.
+class CueTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        SetSoundObserver([this](const void* wave) {
+            heard.push_back(wave == Cue("CLICK") ? "click" : wave == Cue("WIN") ? "win" : "?");
+        });
+    }
+    void TearDown() override {
+        SetSoundObserver({});
+        GameTest::TearDown();
+    }
+    std::vector<std::string> heard;
+    using Cues = std::vector<std::string>;
+};
+
+TEST_F(CueTest, EachActionStartsItsCuesInOrder) {
+    StartUp();
+    EXPECT_EQ(heard, Cues{"click"}) << "the start-up's deal";
+
+    heard.clear();
+    Press(8);
+    EXPECT_EQ(heard, Cues{"click"}) << "a move";
+
+    heard.clear();
+    Press(1); // cannot move
+    EXPECT_EQ(heard, Cues{});
+
+    heard.clear();
+    Arrange({1, 2, 3, 4, 5, 6, 7, 0, 8});
+    Press(8);
+    EXPECT_EQ(heard, (Cues{"click", "win"})) << "the winning move";
+
+    heard.clear();
+    QTest::mouseClick(w->BitBtn1->Widget(), Qt::LeftButton);
+    EXPECT_EQ(heard, Cues{"click"}) << "a deal";
+
+    heard.clear();
+    w->N5x5->Click();
+    EXPECT_EQ(heard, (Cues{"click", "click"})) << "a size change: the deal's, then its own";
+
+    heard.clear();
+    w->N5x5->Click();
+    EXPECT_EQ(heard, Cues{}) << "the size in play";
+
+    // A deal that leaves every tile home: the solved check's win, then the deal's click.
+    w->MakeArray(3);
+    heard.clear();
+    RandomState = 0;
+    for (int i = 0; i < 1000000; i++) {
+        const std::uint32_t before = RandomState;
+        bool home = true;
+        std::array<bool, 9> used{};
+        for (int c = 0; c < 9; c++) {
+            int r = w->DrawRandom(9);
+            while (used[static_cast<size_t>(r)]) r = w->DrawRandom(9);
+            used[static_cast<size_t>(r)] = true;
+            home = home && r == c;
+        }
+        if (home) {
+            RandomState = before;
+            break;
+        }
+        RandomState = before;
+        w->DrawRandom(1);
+    }
+    w->ScrambleBtnClick(w.get());
+    ASSERT_EQ(Board(), Solved(3)) << "the search found a seed that deals every tile home";
+    EXPECT_EQ(heard, (Cues{"win", "click"}));
+    EXPECT_TRUE(Busy());
+}

@@ -36,6 +36,10 @@ public:
         return *this;
     }
     Property& operator=(const Property& Other) { return *this = static_cast<T>(Other); }
+    // Compares the value, so that `Tile->Caption == "1"` reads as it looks.
+    template <typename U> friend bool operator==(const Property& P, const U& V) {
+        return static_cast<T>(P) == V;
+    }
     friend bool operator==(const Property& A, const T& B) { return static_cast<T>(A) == B; }
 
 private:
@@ -48,6 +52,9 @@ public:
     explicit ReadOnlyProperty(const C* Self) : self(Self) {}
     ReadOnlyProperty(const ReadOnlyProperty&) = delete;
     operator T() const { return (self->*Get)(); }
+    template <typename U> friend bool operator==(const ReadOnlyProperty& P, const U& V) {
+        return static_cast<T>(P) == V;
+    }
 
 private:
     const C* self;

@@ -279,8 +279,10 @@ void TForm::SetWindowState(TWindowState V) {
     TFormWidget* w = FormWidgetOf(this);
     if (!w) return;
     const bool shown = w->isVisible();
+    const bool wasMaximised = w->windowState() & Qt::WindowMaximized;
     switch (V) {
     case wsMaximized:
+        if (!wasMaximised) w->NormalPos = w->geometry().topLeft();
         // A fixed-size window cannot be maximised: the limits go first.
         w->setMinimumSize(0, 0);
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -293,7 +295,7 @@ void TForm::SetWindowState(TWindowState V) {
         if (shown)
             w->showMinimized();
         else
-            w->setWindowState(Qt::WindowMinimized);
+            w->setWindowState(w->windowState() | Qt::WindowMinimized);
         break;
     case wsNormal:
         if (shown)
@@ -303,6 +305,7 @@ void TForm::SetWindowState(TWindowState V) {
         break;
     }
     w->FitSizeLimits();
+    if (V == wsNormal && wasMaximised) w->setGeometry(QRect(w->NormalPos, w->NormalClientSize()));
 }
 
 void TForm::BringToFront() {

@@ -28,6 +28,7 @@ void* Alsa = nullptr; // our reference to ALSA, held while SDL may use it
 SDL_AudioDeviceID Device = 0;
 TCue Cue;            // guarded by the device lock while the device is open
 TSoundTrace Trace{}; // user-interface thread only
+std::function<void(const void*)> Observer; // user-interface thread only; tests set it
 
 Uint32 Read32(const Uint8* P) {
     return Uint32(P[0]) | Uint32(P[1]) << 8 | Uint32(P[2]) << 16 | Uint32(P[3]) << 24;
@@ -127,6 +128,10 @@ void CloseSoundDevice() {
     Cue = {};
 }
 
+void SetSoundObserver(std::function<void(const void* Wave)> AObserver) {
+    Observer = std::move(AObserver);
+}
+
 // No device is opened here: opening can take a while (connecting to a sound server)
 // and must not hold up a move. Until the application opens it, cues are silent.
 bool sndPlaySound(const void* Wave, unsigned Flags) {
@@ -136,6 +141,7 @@ bool sndPlaySound(const void* Wave, unsigned Flags) {
     Next.Image = Wave;
     Trace.LastWave = Wave;
     ++Trace.Calls;
+    if (Observer) Observer(Wave);
     if (!Device) return false;
     SDL_LockAudioDevice(Device);
     Cue = Next; // cuts off whatever was playing

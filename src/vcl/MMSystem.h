@@ -1,6 +1,7 @@
 #pragma once
 // Playing a wave image from memory in the background (SDL audio underneath).
 #include <cstdint>
+#include <functional>
 
 constexpr unsigned SND_ASYNC = 0x0001;
 constexpr unsigned SND_MEMORY = 0x0004;
@@ -25,3 +26,7 @@ struct TSoundTrace {
     std::uint32_t Left = 0;         // its samples not yet handed to the device
 };
 TSoundTrace SoundTrace();
+
+// Called with each playable image as sndPlaySound takes it; tests use it to hear the
+// order of the cues. Empty by default.
+void SetSoundObserver(std::function<void(const void* Wave)> Observer);

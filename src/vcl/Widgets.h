@@ -62,6 +62,9 @@ class TFormWidget : public QWidget, public ControlLink {
     // dragging; while maximised the size waits for the window's return to normal.
     void SetClientSize(QSize Size);
     QSize NormalClientSize() const { return fixedClient; }
+    // Where the client area stood before the window was maximised. The window manager
+    // restores it late, and the bounds must read right as soon as code restores.
+    QPoint NormalPos;
     // Lifts the size limits for a maximised window, or puts the fixed size back.
     void FitSizeLimits();
 

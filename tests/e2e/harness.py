@@ -281,6 +281,18 @@ class XSession:
         out = self.run(["xdotool", "getactivewindow"], check_rc=False).stdout.strip()
         return int(out) if out.isdigit() else None
 
+    def pointer(self):
+        out = self.run(["xdotool", "getmouselocation", "--shell"]).stdout
+        values = dict(line.split("=", 1) for line in out.split())
+        return (int(values["X"]), int(values["Y"]))
+
+    def point(self, window, x, y):
+        """Moves the pointer to (x, y) inside window and waits until it is there
+        (xdotool's own --sync waits forever when the pointer need not move)."""
+        wx, wy = self.geometry(window)[:2]
+        self.xdotool("mousemove", wx + x, wy + y)
+        wait_until(lambda: self.pointer() == (wx + x, wy + y), "the pointer at %d,%d" % (wx + x, wy + y))
+
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", *keys)
 
@@ -408,7 +420,8 @@ class Game:
     def click(self, x, y, button=1):
         """A real click at client point (x, y)."""
         self.assert_running()
-        self.x.xdotool("mousemove", "--window", self.window, "--sync", x, y, "click", button)
+        self.x.point(self.window, x, y)
+        self.x.xdotool("click", button)
 
     def click_panel(self, rect, button=1):
         """Clicks the middle of a control given by its rectangle in the outer panel."""
