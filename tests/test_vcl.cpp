@@ -343,6 +343,25 @@ TEST_F(FormTest, RightClickAnywhereOpensTheFormsMenuAtThePointer) {
     QTest::mouseRelease(Window(), Qt::LeftButton, {}, InWindow(tile, QPoint(5, 6)));
     EXPECT_EQ(tilePresses, (std::vector<TMouseButton>{mbRight, mbLeft}));
     EXPECT_FALSE(menu->Menu()->isVisible());
+
+    // Two quick right-clicks on one spot make a double click to Qt: the second still
+    // reaches the tile and opens the menu. The clicks carry their own time stamps.
+    const QPoint at = InWindow(tile, QPoint(5, 6));
+    const QPoint global = form->Widget()->mapToGlobal(at);
+    int time = QTest::lastMouseTimestamp + 1000;
+    for (int click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        qt_handleMouseEvent(Window(), at, global, Qt::RightButton, Qt::RightButton,
+                            QEvent::MouseButtonPress, {}, time += 50);
+        qt_handleMouseEvent(Window(), at, global, Qt::NoButton, Qt::RightButton,
+                            QEvent::MouseButtonRelease, {}, time += 50);
+        ASSERT_TRUE(WaitFor([&] { return menu->Menu()->isVisible(); }));
+        menu->Menu()->hide();
+        ASSERT_TRUE(WaitFor([&] { return !menu->Menu()->isVisible(); }));
+    }
+    QTest::lastMouseTimestamp = time + 1000; // later QTest clicks are single ones
+    EXPECT_EQ(tilePresses, (std::vector<TMouseButton>{mbRight, mbLeft, mbRight, mbRight}));
+    EXPECT_EQ(chosen, 0);
 }
 
 TEST(MenuTest, CheckMarksFollowTheItemAndClickRunsTheHandlerOnce) {

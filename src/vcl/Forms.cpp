@@ -38,37 +38,33 @@ String MessageOf(const std::exception_ptr& Error) {
     }
 }
 
-// Gives a form with KeyPreview each typed character before the focused control sees it.
-class KeyPreviewFilter : public QObject {
-  public:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
-
-  private:
-    // Qt offers a key that a widget ignores to each of its parents in turn, as the same
-    // event and through this filter again; those repeats must not count.
-    const QEvent* lastEvent = nullptr;
-    QPointer<QWidget> lastReceiver;
-};
-
-bool KeyPreviewFilter::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Event->type() != QEvent::KeyPress || !Watched->isWidgetType()) return false;
-    auto* widget = static_cast<QWidget*>(Watched);
-    const bool repeat = Event == lastEvent && lastReceiver && widget != lastReceiver &&
-                        widget->isAncestorOf(lastReceiver);
-    lastEvent = Event;
-    lastReceiver = widget;
-    if (repeat) return false;
-
-    auto* window = dynamic_cast<TFormWidget*>(widget->window());
+// A form with KeyPreview sees each typed character before the control with the focus.
+// Returns true when the handler swallowed the key by clearing it.
+bool PreviewKey(QWidget* Receiver, QKeyEvent* Event) {
+    auto* window = dynamic_cast<TFormWidget*>(Receiver->window());
     TForm* form = window ? window->Form() : nullptr;
     if (!form || !form->KeyPreview || !form->OnKeyPress) return false;
-    const QString text = static_cast<QKeyEvent*>(Event)->text();
+    const QString text = Event->text();
     if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() > 0x7E) return false;
     char key = static_cast<char>(text[0].unicode());
     TKeyPressEvent handler = form->OnKeyPress;
     GuardedCall([&] { handler(form, key); });
-    return key == 0; // a handler that clears the key swallows it
+    return key == 0;
 }
+
+// The Qt application. Its notify sees a key once as it goes to the focused widget;
+// the offers of an ignored key to the widget's parents happen inside the base class
+// (an event filter would see each of them as well).
+class SlideApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+    bool notify(QObject* Receiver, QEvent* Event) override {
+        if (Event->type() == QEvent::KeyPress && Receiver->isWidgetType() &&
+            PreviewKey(static_cast<QWidget*>(Receiver), static_cast<QKeyEvent*>(Event)))
+            return true;
+        return QApplication::notify(Receiver, Event);
+    }
+};
 
 } // namespace
 
@@ -133,7 +129,12 @@ void TFormWidget::contextMenuEvent(QContextMenuEvent* Event) {
         Event->ignore();
         return;
     }
-    form->PopupMenu->Popup(Event->globalPos().x(), Event->globalPos().y());
+    // Opened once the press has been handled: the second press of a double click comes
+    // after its context menu event and would otherwise land on the new menu and close it.
+    const QPoint at = Event->globalPos();
+    QTimer::singleShot(0, this, [this, at] {
+        if (Form() && Form()->PopupMenu) Form()->PopupMenu->Popup(at.x(), at.y());
+    });
     Event->accept();
 }
 
@@ -377,8 +378,7 @@ void TForm::FinishClose(TCloseAction Action) {
 // ---- TApplication
 
 struct TApplication::Impl {
-    std::unique_ptr<QApplication> app;
-    std::unique_ptr<KeyPreviewFilter> keys;
+    std::unique_ptr<SlideApplication> app;
     TScreen screen;
     // Error boxes delete themselves when dismissed; those still open go with us.
     std::vector<QPointer<QMessageBox>> boxes;
@@ -388,11 +388,9 @@ struct TApplication::Impl {
 
 TApplication::TApplication(int& argc, char** argv)
     : TComponent(nullptr), d(std::make_unique<Impl>()) {
-    d->app = std::make_unique<QApplication>(argc, argv);
+    d->app = std::make_unique<SlideApplication>(argc, argv);
     // Only closing the main form ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    d->keys = std::make_unique<KeyPreviewFilter>();
-    d->app->installEventFilter(d->keys.get());
     Application = this;
     Screen = &d->screen;
     soundDeviceRequested = false;
@@ -414,7 +412,6 @@ TApplication::~TApplication() {
     CloseSoundDevice();
     Screen = nullptr;
     Application = nullptr;
-    d->keys.reset();
     d->app.reset();
 }
 
@@ -469,7 +466,7 @@ void TApplication::ShowException(const String& Message, std::function<void()> Th
         std::erase_if(d->boxes, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
         auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(Title()),
                                     QString::fromStdString(Message), QMessageBox::Ok);
-        d->boxes.emplace_back(box); // owned by Qt once shown (deleted on close), else by us
+        d->boxes.emplace_back(box); // deletes itself once dismissed; ~TApplication frees the rest
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
         QObject::connect(box, &QDialog::finished, box, [this, Then] {

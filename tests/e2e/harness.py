@@ -27,7 +27,6 @@ CLIENT_SIZE = (252, 285)
 GREY = (128, 128, 128)  # the board panel, seen through the empty cell
 BLACK = (0, 0, 0)
 COUNTER = (170, 5, 75, 30)  # the move counter box, relative to the outer panel
-START_BUTTON = (5, 5, 75, 30)
 OPTIONS_BUTTON = (88, 5, 75, 30)
 LAYOUT_BOARD = (5, 40)  # the board panel's place until a size is chosen from the menu
 SAMPLE_RATE = 11025  # the device format: 8-bit unsigned mono
@@ -83,7 +82,9 @@ class Image:
 
     def crop(self, x, y, w, h):
         check(x >= 0 and y >= 0 and x + w <= self.width and y + h <= self.height, "crop outside image")
-        rows = [self.data[((y + r) * self.width + x) * 3 : ((y + r) * self.width + x + w) * 3] for r in range(h)]
+        rows = [
+            self.data[((y + r) * self.width + x) * 3 : ((y + r) * self.width + x + w) * 3] for r in range(h)
+        ]
         return Image(w, h, b"".join(rows))
 
     def __eq__(self, other):
@@ -119,7 +120,10 @@ def parse_ppm(raw):
     if maxval < 256:
         data = body[: width * height * 3]
     else:
-        data = bytes(((body[i] << 8 | body[i + 1]) * 255 + maxval // 2) // maxval for i in range(0, width * height * 6, 2))
+        data = bytes(
+            ((body[i] << 8 | body[i + 1]) * 255 + maxval // 2) // maxval
+            for i in range(0, width * height * 6, 2)
+        )
     check(len(data) == width * height * 3, "short PPM data")
     return Image(width, height, data)
 
@@ -156,7 +160,9 @@ class XSession:
     def _start_wm(self, attempt):
         wmlog_path = os.path.join(self.logdir, "openbox-%d.log" % attempt)
         with open(wmlog_path, "wb") as wmlog:
-            wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=wmlog, stderr=subprocess.STDOUT)
+            wm = subprocess.Popen(
+                ["openbox", "--sm-disable"], env=self.env, stdout=wmlog, stderr=subprocess.STDOUT
+            )
         ready = wait_until(
             lambda: wm.poll() is not None or self.run(["wmctrl", "-m"], check_rc=False).returncode == 0,
             "the window manager",
@@ -175,7 +181,17 @@ class XSession:
         # for that moment, which the probe below would otherwise provoke.
         with open(xlog_path, "wb") as xlog:
             xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                [
+                    "Xvfb",
+                    "-displayfd",
+                    str(write_end),
+                    "-screen",
+                    "0",
+                    "1280x1024x24",
+                    "-nolisten",
+                    "tcp",
+                    "-noreset",
+                ],
                 pass_fds=(write_end,),
                 stdout=xlog,
                 stderr=subprocess.STDOUT,
@@ -197,11 +213,15 @@ class XSession:
         reachable = False
         if number.endswith(b"\n"):
             try:
-                reachable = wait_until(
-                    lambda: xvfb.poll() is not None or self.run(["xwininfo", "-root"], check_rc=False).returncode == 0,
-                    "the X server to take clients",
-                    timeout=10 * SCALE,
-                ) and xvfb.poll() is None
+                reachable = (
+                    wait_until(
+                        lambda: xvfb.poll() is not None
+                        or self.run(["xwininfo", "-root"], check_rc=False).returncode == 0,
+                        "the X server to take clients",
+                        timeout=10 * SCALE,
+                    )
+                    and xvfb.poll() is None
+                )
             except Failure:
                 reachable = False
         if reachable:
@@ -243,7 +263,9 @@ class XSession:
 
     def capture(self, window):
         """The pixels of one window as they are on the screen."""
-        raw = self.run(["import", "-silent", "-window", str(window), "-depth", "8", "ppm:-"], binary=True).stdout
+        raw = self.run(
+            ["import", "-silent", "-window", str(window), "-depth", "8", "ppm:-"], binary=True
+        ).stdout
         return parse_ppm(raw)
 
     def geometry(self, window):
@@ -252,12 +274,10 @@ class XSession:
         get = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
         return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"))
 
-    def window_info(self, window):
+    def override_redirect(self, window):
+        """Whether the window bypasses the window manager, as popup menus do."""
         out = self.run(["xwininfo", "-id", str(window)], check_rc=False).stdout
-        return {
-            "viewable": "IsViewable" in out,
-            "override_redirect": re.search(r"Override Redirect State:\s+yes", out) is not None,
-        }
+        return re.search(r"Override Redirect State:\s+yes", out) is not None
 
     def frame_extents(self, window):
         """(left, right, top, bottom) of the frame the window manager draws around it."""
@@ -330,6 +350,7 @@ class Game:
         self.window = None
         self.sound_path = None
         self.log = None
+        self.last_press = None
 
     # -- life cycle
 
@@ -342,14 +363,18 @@ class Game:
         env["QT_QPA_PLATFORM"] = "xcb"
         self.log = os.path.join(self.folder, "program-%d.log" % self.starts)
         with open(self.log, "wb") as log:
-            self.proc = subprocess.Popen([self.exe], cwd=self.folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+            self.proc = subprocess.Popen(
+                [self.exe], cwd=self.folder, env=env, stdout=log, stderr=subprocess.STDOUT
+            )
         self.window = wait_until(self._find_main_window, "the window %r to show" % WINDOW_TITLE)
         return self
 
     def _windows_of_process(self):
         if not self.running():
             return []
-        out = self.x.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)], check_rc=False).stdout
+        out = self.x.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)], check_rc=False
+        ).stdout
         return [int(w) for w in out.split()]
 
     def _find_main_window(self):
@@ -364,7 +389,9 @@ class Game:
 
     def assert_running(self):
         if self.proc is not None and self.proc.poll() is not None:
-            raise Failure("the program ended unexpectedly with code %s (log: %s)" % (self.proc.returncode, self.log))
+            raise Failure(
+                "the program ended unexpectedly with code %s (log: %s)" % (self.proc.returncode, self.log)
+            )
 
     def close(self):
         """Closes the window through the window manager, as its close button does."""
@@ -420,8 +447,20 @@ class Game:
     def click(self, x, y, button=1):
         """A real click at client point (x, y)."""
         self.assert_running()
+        # A press of the same button close to the last one and soon after it is a
+        # double click to the toolkit, which opens no context menu: step aside.
+        last = self.last_press
+        if (
+            last
+            and last[0] == button
+            and abs(x - last[1]) < 8
+            and abs(y - last[2]) < 8
+            and time.monotonic() - last[3] < 2
+        ):
+            x = last[1] + (8 if x >= last[1] else -8)
         self.x.point(self.window, x, y)
         self.x.xdotool("click", button)
+        self.last_press = (button, x, y, time.monotonic())
 
     def click_panel(self, rect, button=1):
         """Clicks the middle of a control given by its rectangle in the outer panel."""
@@ -433,7 +472,7 @@ class Game:
 
     def popups(self):
         """Visible override-redirect windows of the program: its open menu."""
-        return [w for w in self._windows_of_process() if w != self.window and self.x.window_info(w)["override_redirect"]]
+        return [w for w in self._windows_of_process() if w != self.window and self.x.override_redirect(w)]
 
     def wait_menu_open(self):
         def probe():
@@ -447,7 +486,7 @@ class Game:
 
     def dialogs(self):
         """Other managed windows of the program (message boxes)."""
-        return [w for w in self._windows_of_process() if w != self.window and not self.x.window_info(w)["override_redirect"]]
+        return [w for w in self._windows_of_process() if w != self.window and not self.x.override_redirect(w)]
 
     # -- sound
 
@@ -467,7 +506,10 @@ class Game:
     def wait_cue(self, samples, name, start=0):
         """Waits until a cue's whole sample block has come out at or after byte start;
         returns the offset just past it."""
-        found = wait_until(lambda: (self.sound().find(samples, start) + 1), "the %s cue in %s after byte %d" % (name, self.sound_path, start))
+        found = wait_until(
+            lambda: (self.sound().find(samples, start) + 1),
+            "the %s cue in %s after byte %d" % (name, self.sound_path, start),
+        )
         return found - 1 + len(samples)
 
     def wait_sound_settled(self):
@@ -475,7 +517,9 @@ class Game:
         file is written in real time, a buffer or two behind, so two seconds more of
         output (plus a write buffer) cover it. Returns the file's size."""
         target = self.sound_size() + SETTLE_BYTES
-        wait_until(lambda: self.sound_size() >= target, "two more seconds of sound output in " + self.sound_path)
+        wait_until(
+            lambda: self.sound_size() >= target, "two more seconds of sound output in " + self.sound_path
+        )
         return self.sound_size()
 
     # -- settings
@@ -499,8 +543,7 @@ def cell_state(img, x, y, s):
     (x, y): the grey board shows through an empty cell, a tile shows its face. The
     probe is a small patch near the top-left corner, inside the bevel and clear of
     the centred number."""
-    inset = 4 if s >= 30 else 3
-    patch = [img.pixel(x + inset + i, y + inset + j) for i in range(3) for j in range(3)]
+    patch = [img.pixel(x + 4 + i, y + 4 + j) for i in range(3) for j in range(3)]
     if all(p == GREY for p in patch):
         return "empty"
     if all(p != GREY for p in patch) and len(set(patch)) == 1:
@@ -535,7 +578,12 @@ def describe_board(img, origin, n):
     s = 240 // n
     rows = []
     for r in range(n):
-        rows.append(" ".join({"empty": "_", "tile": "#", None: "?"}[cell_state(img, ox + c * s, oy + r * s, s)] for c in range(n)))
+        rows.append(
+            " ".join(
+                {"empty": "_", "tile": "#", None: "?"}[cell_state(img, ox + c * s, oy + r * s, s)]
+                for c in range(n)
+            )
+        )
     return " / ".join(rows)
 
 

@@ -45,7 +45,9 @@ def main():
             print("FAILED: %s\nscreen at the failing moment: %s" % (error, shot))
         for game in ctx.games:
             if game.log and os.path.exists(game.log):
-                print("program output (%s):\n%s" % (game.log, open(game.log, errors="replace").read()[-4000:]))
+                print(
+                    "program output (%s):\n%s" % (game.log, open(game.log, errors="replace").read()[-4000:])
+                )
     finally:
         ctx.finish()
         x.stop()

@@ -23,6 +23,7 @@ from harness import (
     cell_image,
     check,
     describe_board,
+    parse_ppm,
     read_board,
     wait_until,
 )
@@ -50,7 +51,11 @@ class Context:
         for game in self.games:
             game.kill()
             keep = os.path.join(self.out, os.path.basename(game.folder))
-            shutil.copytree(game.folder, keep, ignore=lambda _, names: [n for n in names if n == os.path.basename(game.exe)])
+            shutil.copytree(
+                game.folder,
+                keep,
+                ignore=lambda _, names: [n for n in names if n == os.path.basename(game.exe)],
+            )
             shutil.rmtree(game.folder, ignore_errors=True)
 
     def keep(self, name, image_or_window):
@@ -114,7 +119,11 @@ def wait_board(game, n, placed=False, empty=None, what=None):
             return None
         return Board(img, origin, n, found)
 
-    label = what or "a %dx%d board with one empty cell%s" % (n, n, "" if empty is None else " at cell %d" % empty)
+    label = what or "a %dx%d board with one empty cell%s" % (
+        n,
+        n,
+        "" if empty is None else " at cell %d" % empty,
+    )
     return wait_until(probe, label, seen=lambda: seen.get("board"))
 
 
@@ -184,7 +193,13 @@ def move(game, board, cell, placed=False):
     """Clicks the tile on cell and waits until it has slid into the empty cell."""
     check(cell in board.neighbours(board.empty), "test error: cell %d is not beside the empty cell" % cell)
     game.click(*board.center(cell))
-    return wait_board(game, board.n, placed, empty=cell, what="the tile on cell %d to slide into the empty cell %d" % (cell, board.empty))
+    return wait_board(
+        game,
+        board.n,
+        placed,
+        empty=cell,
+        what="the tile on cell %d to slide into the empty cell %d" % (cell, board.empty),
+    )
 
 
 def check_silent(game, start, what):
@@ -227,10 +242,15 @@ def solve(start, n=3):
 
 
 def first_start(ctx):
+    """A first start without a settings file: the window, the default board, and the
+    settings written at close."""
     game = ctx.game()
     check(not os.path.exists(game.ini_path), "test error: a settings file exists already")
     game.start()
-    check(game.client_size() == CLIENT_SIZE, "client area is %s, expected %s" % (game.client_size(), CLIENT_SIZE))
+    check(
+        game.client_size() == CLIENT_SIZE,
+        "client area is %s, expected %s" % (game.client_size(), CLIENT_SIZE),
+    )
     board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
     wait_bounds(game, *LAYOUT_BOARD, 240)
     check(game.setting("Options", "Slide Size") == "3", "settings after start-up: %s" % game.ini())
@@ -243,11 +263,22 @@ def first_start(ctx):
     check(options.get("Slide Size") == "3", "Slide Size after close: %s" % ini)
     check(options.get("SlideSound") == "1", "SlideSound after close: %s" % ini)
     placement = ini.get(WINDOW_SECTION, {})
-    expected = {"Visible": "1", "Max": "0", "Left": str(frame[0]), "Top": str(frame[1]), "Width": str(frame[2]), "Height": str(frame[3])}
-    check(placement == expected, "window section %s, expected %s (the frame seen before closing)" % (placement, expected))
+    expected = {
+        "Visible": "1",
+        "Max": "0",
+        "Left": str(frame[0]),
+        "Top": str(frame[1]),
+        "Width": str(frame[2]),
+        "Height": str(frame[3]),
+    }
+    check(
+        placement == expected,
+        "window section %s, expected %s (the frame seen before closing)" % (placement, expected),
+    )
 
 
 def playing(ctx):
+    """Presses that move and presses that cannot, the counter, the "D" key and the click cue."""
     game = ctx.game().start()
     board = wait_board(game, 3, empty=7)
     counter0 = game.counter(board.img)
@@ -260,18 +291,31 @@ def playing(ctx):
     check(game.running(), "the program ended when the menu opened")
     game.x.key("Escape")
     game.wait_menu_closed()
-    wait_picture(game, lambda img: Board(img, board.origin, 3, 7).picture(), board.picture(), "the board to look as before the presses that cannot move")
+    wait_picture(
+        game,
+        lambda img: Board(img, board.origin, 3, 7).picture(),
+        board.picture(),
+        "the board to look as before the presses that cannot move",
+    )
     check(game.counter(game.capture()) == counter0, "the counter changed without a move")
 
     # Moves: the tile slides into the empty cell, the counter changes, a click sounds.
     eight = board.cell(4)
     before = game.sound_size()
     one = move(game, board, 4)
-    check(one.cell(7) == eight, "the tile that moved down does not look like the tile that was above the empty cell")
-    counter1 = wait_until(lambda: (c := game.counter(game.capture())) != counter0 and c, "the counter to change after a move")
+    check(
+        one.cell(7) == eight,
+        "the tile that moved down does not look like the tile that was above the empty cell",
+    )
+    counter1 = wait_until(
+        lambda: (c := game.counter(game.capture())) != counter0 and c, "the counter to change after a move"
+    )
     game.wait_cue(CLICK, "click", start=max(before, after_deal))
     two = move(game, one, 3)
-    counter2 = wait_until(lambda: (c := game.counter(game.capture())) not in (counter0, counter1) and c, "the counter to change after the second move")
+    counter2 = wait_until(
+        lambda: (c := game.counter(game.capture())) not in (counter0, counter1) and c,
+        "the counter to change after the second move",
+    )
 
     # "d" is not "D": the counter stays; "D" brings it back to its first picture.
     game.activate()
@@ -285,11 +329,12 @@ def playing(ctx):
 
     # Counting goes on from 0: one more move shows what the first move showed.
     move(game, two, 0)
-    wait_picture(game, game.counter, counter1, "the counter to show 1 after a move that follows \"D\"")
+    wait_picture(game, game.counter, counter1, 'the counter to show 1 after a move that follows "D"')
     game.close_and_wait()
 
 
 def winning(ctx):
+    """The first board played to the end: the win cue, a frozen board, and "D" to play on."""
     game = ctx.game().start()
     board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
     counter0 = game.counter(board.img)
@@ -310,7 +355,12 @@ def winning(ctx):
     # A solved board takes no moves (and makes no sound) until "D".
     game.click(*board.center(5))
     sync_with_menu(game, *board.center(7))
-    wait_picture(game, lambda img: Board(img, board.origin, 3, 8).picture(), board.picture(), "the solved board to stay as it was")
+    wait_picture(
+        game,
+        lambda img: Board(img, board.origin, 3, 8).picture(),
+        board.picture(),
+        "the solved board to stay as it was",
+    )
     check(game.counter(game.capture()) == counter_won, "the counter changed on a press after the solve")
     game.wait_sound_settled()
     check(game.sound().find(CLICK, win_end) < 0, "a click sounded for a press after the solve")
@@ -323,6 +373,7 @@ def winning(ctx):
 
 
 def sizes(ctx):
+    """Sizes chosen from the menu by their mnemonic keys: board geometry and the recorded size."""
     game = ctx.game().start()
     board = wait_board(game, 3, empty=7)
     counter0 = game.counter(board.img)
@@ -330,9 +381,13 @@ def sizes(ctx):
 
     choose_size(game, board, 8)
     # The size is recorded at once, before any close.
-    wait_until(lambda: game.setting("Options", "Slide Size") == "8", "Slide Size=8 in the settings file", seen=game.ini)
-    eight = wait_board(game, 8, placed=True)
+    wait_until(
+        lambda: game.setting("Options", "Slide Size") == "8",
+        "Slide Size=8 in the settings file",
+        seen=game.ini,
+    )
     wait_bounds(game, 6, 40, 240)
+    eight = wait_board(game, 8, placed=True)
     wait_picture(game, game.counter, counter0, "the counter to start again from 0 after the new deal")
     ctx.keep("board-8x8.png", eight.img)
     game.close_and_wait()
@@ -343,21 +398,27 @@ def sizes(ctx):
     board = wait_board(game, 8)
     wait_bounds(game, *LAYOUT_BOARD, 240)
     choose_size(game, board, 7)
-    wait_until(lambda: game.setting("Options", "Slide Size") == "7", "Slide Size=7 in the settings file", seen=game.ini)
+    wait_until(
+        lambda: game.setting("Options", "Slide Size") == "7",
+        "Slide Size=7 in the settings file",
+        seen=game.ini,
+    )
+    wait_bounds(game, 7, 40, 238)
     seven = wait_board(game, 7, placed=True)
-    wait_bounds(game, 7, 40, 238)
     ctx.keep("board-7x7.png", seven.img)
+    # Back and forth: each size gets its own place again.
     choose_size(game, seven, 8)
-    wait_board(game, 8, placed=True)
     wait_bounds(game, 6, 40, 240)
+    wait_board(game, 8, placed=True)
     choose_size(game, seven, 7)
-    wait_board(game, 7, placed=True)
     wait_bounds(game, 7, 40, 238)
+    wait_board(game, 7, placed=True)
     game.close_and_wait()
     check(game.setting("Options", "Slide Size") == "7", "Slide Size after close: %s" % game.ini())
 
 
 def sound(ctx):
+    """The "Sound" switch: silent moves, remembered across a restart, and back on again."""
     game = ctx.game().start()
     board = wait_board(game, 3, empty=7)
     after_deal = game.wait_cue(CLICK, "click (the start-up deal)")
@@ -384,6 +445,7 @@ def sound(ctx):
 
 
 def placement(ctx):
+    """The window comes back where it was left, and starts maximised when saved so."""
     game = ctx.game().start()
     wait_board(game, 3, empty=7)
     x = game.x
@@ -404,7 +466,11 @@ def placement(ctx):
     # The next start restores that place.
     game.start()
     wait_board(game, 3, empty=7)
-    wait_until(lambda: x.frame_bounds(game.window) == frame, "the window back at %s" % (frame,), seen=lambda: x.frame_bounds(game.window))
+    wait_until(
+        lambda: x.frame_bounds(game.window) == frame,
+        "the window back at %s" % (frame,),
+        seen=lambda: x.frame_bounds(game.window),
+    )
     game.close_and_wait()
 
     # Max=1 starts the window maximised: the outer panel centred on black.
@@ -424,44 +490,58 @@ def placement(ctx):
         if w <= CLIENT_SIZE[0] or h <= CLIENT_SIZE[1]:
             return None
         px, py = game.panel_origin(img)
-        black = [(0, 0), (w - 1, h - 1), (px - 1, py + 100), (px + CLIENT_SIZE[0], py + 100), (px + 100, py - 1), (px + 100, py + CLIENT_SIZE[1])]
+        black = [
+            (0, 0),
+            (w - 1, h - 1),
+            (px - 1, py + 100),
+            (px + CLIENT_SIZE[0], py + 100),
+            (px + 100, py - 1),
+            (px + 100, py + CLIENT_SIZE[1]),
+        ]
         if any(img.pixel(*p) != BLACK for p in black) or img.pixel(px + 3, py + 150) == BLACK:
             return None
         return read_board(img, (px + LAYOUT_BOARD[0], py + LAYOUT_BOARD[1]), 3) == 7 and img
 
-    img = wait_until(maximised, "a maximised window with the board centred on black", seen=lambda: x.wm_state(game.window).strip())
+    img = wait_until(
+        maximised,
+        "a maximised window with the board centred on black",
+        seen=lambda: x.wm_state(game.window).strip(),
+    )
     ctx.keep("maximised.png", img)
     game.close_and_wait()
     saved = game.ini().get(WINDOW_SECTION, {})
-    expected = {"Visible": "1", "Max": "1", "Left": str(frame[0]), "Top": str(frame[1]), "Width": str(frame[2]), "Height": str(frame[3])}
+    expected = {
+        "Visible": "1",
+        "Max": "1",
+        "Left": str(frame[0]),
+        "Top": str(frame[1]),
+        "Width": str(frame[2]),
+        "Height": str(frame[3]),
+    }
     check(saved == expected, "after closing the maximised window: %s, expected %s" % (saved, expected))
 
 
 def message_width(img):
     """Ink width of an error box's message, its lines added up (a long message wraps):
     dark pixels right of the icon and above the button row."""
-    bands, current = [], None
+    lines, line = [], None
     for y in range(0, img.height - 40):
         xs = [x for x in range(60, img.width - 8) if sum(img.pixel(x, y)) < 300]
         if xs:
-            current = [min(xs), max(xs)] if current is None else [min(current[0], min(xs)), max(current[1], max(xs))]
-        elif current is not None:
-            bands.append(current)
-            current = None
-    if current is not None:
-        bands.append(current)
-    return sum(right - left + 1 for left, right in bands)
+            line = (min(xs), max(xs)) if line is None else (min(line[0], xs[0]), max(line[1], xs[-1]))
+        elif line is not None:
+            lines.append(line)
+            line = None
+    if line is not None:
+        lines.append(line)
+    return sum(right - left + 1 for left, right in lines)
 
 
 def rendered_width(text):
     """Ink width of text drawn in the toolkit's default font (DejaVu Sans, 9 pt at
     96 dpi), or None when that font is not at hand."""
-    from harness import parse_ppm
-
-    result = subprocess.run(
-        ["convert", "-background", "white", "-fill", "black", "-font", "DejaVu-Sans", "-density", "96", "-pointsize", "9", "label:" + text, "-depth", "8", "ppm:-"],
-        capture_output=True,
-    )
+    style = "-background white -fill black -font DejaVu-Sans -density 96 -pointsize 9".split()
+    result = subprocess.run(["convert", *style, "label:" + text, "-depth", "8", "ppm:-"], capture_output=True)
     if result.returncode != 0:
         return None
     img = parse_ppm(result.stdout)
@@ -470,6 +550,7 @@ def rendered_width(text):
 
 
 def refused_writes(ctx):
+    """A settings file that cannot be written: error boxes, and the program goes on."""
     game = ctx.game()
     os.mkdir(game.ini_path)  # the settings file cannot be written
     game.start()
@@ -486,9 +567,11 @@ def refused_writes(ctx):
         print("note: no DejaVu Sans for ImageMagick; the box's text width is not checked (see %s)" % shot)
     else:
         width = message_width(x.capture(box))
+        print("error box text: %d pixels wide, the message drawn alone: %d" % (width, expected_width))
         check(
-            abs(width - expected_width) <= expected_width * 0.15,
-            "the error box's text is %d pixels wide; %r would be about %d (see %s)" % (width, message, expected_width, shot),
+            abs(width - expected_width) <= expected_width * 0.1,
+            "the error box's text is %d pixels wide; %r would be about %d (see %s)"
+            % (width, message, expected_width, shot),
         )
 
     # Dismissed with Enter, the box goes and the program goes on: its menu still opens.
@@ -516,12 +599,15 @@ def refused_writes(ctx):
 
 
 def garbage_settings(ctx):
+    """Settings files of junk give the defaults, and the program does not crash."""
     rng = random.Random(20240611)
     noise = bytes(b for b in rng.randbytes(20000) if b not in b"[=")
+    huge = b"[Options]\nSlide Size=" + b"9" * 1_000_000 + b"\nSlideSound=" + b"x" * 300_000
+    nuls = b"[Options]\nSlideSound=\0\x001\nSlide Size=\0\n[WindowPos\\SlideWindow]\nTop=\0\0\nLeft=\0\n"
     variants = {
         "random bytes": noise,
-        "huge lines": b"[Options]\nSlide Size=" + b"9" * 1_000_000 + b"\nSlideSound=" + b"x" * 300_000 + b"\n" + b"y" * 2_000_000,
-        "NUL bytes": b"\0" * 5000 + b"\n[Options]\nSlideSound=\0\x001\nSlide Size=\0\n[WindowPos\\SlideWindow]\nTop=\0\0\nLeft=\0\n\0\0\0",
+        "huge lines": huge + b"\n" + b"y" * 2_000_000,
+        "NUL bytes": b"\0" * 5000 + b"\n" + nuls + b"\0\0\0",
     }
     for name, content in variants.items():
         game = ctx.game()
@@ -535,8 +621,14 @@ def garbage_settings(ctx):
         except Failure as failure:
             raise Failure("settings file of %s: %s" % (name, failure)) from None
         options = game.ini().get("Options", {})
-        check(options.get("Slide Size") == "3", "%s: Slide Size after close: %r" % (name, options.get("Slide Size", "")[:40]))
-        check(options.get("SlideSound") == "1", "%s: SlideSound after close: %r" % (name, options.get("SlideSound", "")[:40]))
+        check(
+            options.get("Slide Size") == "3",
+            "%s: Slide Size after close: %r" % (name, options.get("Slide Size", "")[:40]),
+        )
+        check(
+            options.get("SlideSound") == "1",
+            "%s: SlideSound after close: %r" % (name, options.get("SlideSound", "")[:40]),
+        )
 
 
 SCENARIOS = {

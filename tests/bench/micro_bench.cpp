@@ -1,0 +1,153 @@
+// Micro-benchmarks of the game's own work, on Qt's offscreen platform: a deal for each
+// board size, one move, the solved check, the deferred start-up and the settings file.
+// The settings file is the one beside this program; it is removed before and after.
+#include "Ini_U.h"
+#include "Slide1.h"
+#include "vcl/IniFiles.h"
+#include "vcl/MMSystem.h"
+#include "vcl/Windows.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+void RemoveSettings() {
+    std::remove(ChangeFileExt(GetModuleFileName(), ".ini").c_str());
+}
+
+// A window as the program has it once its start-up tick has run: 63 tiles, a dealt board.
+class Game {
+  public:
+    // Without a settings file, as on a first start: a 3 x 3 board.
+    explicit Game(bool StartUp = true) {
+        RemoveSettings();
+        RandomState = 0;
+        window = std::make_unique<TSlideWindow>(nullptr);
+        SlideWindow = window.get();
+        window->DoCreate();
+        window->Show();
+        QApplication::processEvents();
+        if (StartUp) window->Timer1Timer(window->Timer1);
+    }
+    ~Game() {
+        window->DoDestroy();
+        window.reset();
+        SlideWindow = nullptr;
+    }
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    TSlideWindow* operator->() const { return window.get(); }
+    TPanel* Tile(int K) const {
+        return dynamic_cast<TPanel*>(window->FindComponent("Btn" + IntToStr(K)));
+    }
+
+  private:
+    std::unique_ptr<TSlideWindow> window;
+};
+
+// ScrambleBtnClick alone: what "Start" costs once the board of that size is set up.
+void BM_Deal(benchmark::State& State) {
+    Game game;
+    game->MakeArray(static_cast<int>(State.range(0)));
+    for (auto _ : State)
+        game->ScrambleBtnClick(game->BitBtn1);
+}
+BENCHMARK(BM_Deal)->DenseRange(3, 8)->Unit(benchmark::kMicrosecond);
+
+// MakeArray: the size written to the settings file, the geometry and the deal.
+void BM_MakeArray(benchmark::State& State) {
+    Game game;
+    const int n = static_cast<int>(State.range(0));
+    for (auto _ : State)
+        game->MakeArray(n);
+}
+BENCHMARK(BM_MakeArray)->DenseRange(3, 8, 5)->Unit(benchmark::kMicrosecond);
+
+// One move of tile 8 on the first 3 x 3 board (1 7 2 / 3 8 4 / 5 _ 6): down into the
+// empty cell, then back up on the next iteration, so that every press is a move.
+void BM_Move(benchmark::State& State) {
+    Game game;
+    TPanel* eight = game.Tile(8);
+    for (auto _ : State)
+        game->Btn1MouseDown(eight, mbLeft, 0, 5, 5);
+    const bool everyPressMoved = game->Panel3->Tag == static_cast<int>(State.iterations());
+    State.SetLabel(everyPressMoved ? "every press moved" : "A PRESS DID NOT MOVE");
+}
+BENCHMARK(BM_Move)->Unit(benchmark::kMicrosecond);
+
+void BM_CheckForWin8x8(benchmark::State& State) {
+    Game game;
+    game->MakeArray(8);
+    for (auto _ : State)
+        game->CheckForWin();
+}
+BENCHMARK(BM_CheckForWin8x8)->Unit(benchmark::kMicrosecond);
+
+// The deferred start-up tick on a fresh window: tiles made, settings read, board dealt.
+void BM_StartUpTick(benchmark::State& State) {
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto game = std::make_unique<Game>(false);
+        State.ResumeTiming();
+        (*game)->Timer1Timer((*game)->Timer1);
+        State.PauseTiming();
+        game.reset();
+        State.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartUpTick)->Unit(benchmark::kMillisecond);
+
+// Building and showing the window, as before its first paint at start.
+void BM_WindowShown(benchmark::State& State) {
+    for (auto _ : State) {
+        auto game = std::make_unique<Game>(false);
+        State.PauseTiming();
+        game.reset();
+        State.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WindowShown)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSettingInt(benchmark::State& State) {
+    RemoveSettings();
+    WriteSettingInt("Options", "Slide Size", 5);
+    WriteSettingBool("Options", "SlideSound", true);
+    int sum = 0;
+    for (auto _ : State)
+        benchmark::DoNotOptimize(sum += ReadSettingInt("Options", "Slide Size", 3));
+    State.SetLabel(sum == 5 * static_cast<int>(State.iterations()) ? "reads 5" : "WRONG VALUE");
+}
+BENCHMARK(BM_ReadSettingInt)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteSettingInt(benchmark::State& State) {
+    RemoveSettings();
+    WriteSettingBool("Options", "SlideSound", true);
+    int n = 3;
+    for (auto _ : State) {
+        WriteSettingInt("Options", "Slide Size", n);
+        n = n == 8 ? 3 : n + 1;
+    }
+}
+BENCHMARK(BM_WriteSettingInt)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Offscreen unless told otherwise; the cues go to SDL's silent driver.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TApplication app(argc, argv);
+    OpenSoundDevice(); // as the program has it once its window shows: a cue locks the device
+    RemoveSettings();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    RemoveSettings();
+    return 0;
+}
