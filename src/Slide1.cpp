@@ -17,7 +17,9 @@ namespace {
 const TPoint FreeSlot{1, 1}; // no cell has X = 1: cells lie on multiples of the tile size
 const TPoint ParkedTile{-150, -150};
 
-String TileName(int k) { return "Btn" + IntToStr(k); }
+String TileName(int k) {
+    return "Btn" + IntToStr(k);
+}
 
 } // namespace
 
@@ -136,7 +138,9 @@ void TSlideWindow::BitBtn2Click(TObject*) {
     PopupMenu1->Popup(p.X, p.Y);
 }
 
-void TSlideWindow::Sound1Click(TObject*) { Sound1->Checked = !Sound1->Checked; }
+void TSlideWindow::Sound1Click(TObject*) {
+    Sound1->Checked = !Sound1->Checked;
+}
 
 void TSlideWindow::Save1Click(TObject*) {}
 
@@ -210,7 +214,8 @@ void TSlideWindow::MakeDealSolvable(std::array<TPoint, 65>& Slots) const {
     if (TileCount < 3) return; // no board of 3 x 3 or more set up yet
     const int cellCount = TileCount + 1;
     int n = 1;
-    while (n * n < cellCount) n++;
+    while (n * n < cellCount)
+        n++;
     if (n * n != cellCount) return;
     const int s = HomeCells[1].X; // cell 1 lies one tile size to the right of cell 0
     if (s <= 0) return;
@@ -382,7 +387,9 @@ void TSlideWindow::N3x3Click(TObject* Sender) {
 // ---------------------------------------------------------------------------------
 // Start-up and shut-down.
 
-void TSlideWindow::FormCreate(TObject*) { Timer1->Enabled = true; }
+void TSlideWindow::FormCreate(TObject*) {
+    Timer1->Enabled = true;
+}
 
 void TSlideWindow::Timer1Timer(TObject*) {
     Timer1->Enabled = false;
@@ -404,7 +411,9 @@ void TSlideWindow::FormClose(TObject*, TCloseAction& Action) {
     Action = caFree;
 }
 
-void TSlideWindow::FormDestroy(TObject*) { FreeTileSet(); }
+void TSlideWindow::FormDestroy(TObject*) {
+    FreeTileSet();
+}
 
 // ---------------------------------------------------------------------------------
 // Sound cues.

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 class TSlideWindow : public TForm {
-public:
+  public:
     explicit TSlideWindow(TComponent* AOwner);
 
     // Designed components, owned by the window.
@@ -56,7 +56,7 @@ public:
     int DrawRandom(int Range);
     void SeedRandom();
 
-private:
+  private:
     friend struct SlideWindowProbe; // tests look at the board's bookkeeping
     void BuildLayout();
     void MakeDealSolvable(std::array<TPoint, 65>& Slots) const;

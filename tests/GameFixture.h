@@ -24,7 +24,9 @@ struct SlideWindowProbe {
     static std::array<TPoint, 65>& HomeCells(TSlideWindow* w) { return w->HomeCells; }
 };
 
-inline String SettingsPath() { return ChangeFileExt(GetModuleFileName(), ".ini"); }
+inline String SettingsPath() {
+    return ChangeFileExt(GetModuleFileName(), ".ini");
+}
 
 inline void RemoveSettings() {
     const QString path = QString::fromStdString(SettingsPath());
@@ -51,10 +53,12 @@ inline void MakeSettingsUnwritable() {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(SettingsPath())));
 }
 
-inline const void* Cue(const char* name) { return LockResource(LoadResource(FindResource(name, "WAVE"))); }
+inline const void* Cue(const char* name) {
+    return LockResource(LoadResource(FindResource(name, "WAVE")));
+}
 
 class GameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RemoveSettings();
         RandomState = 0;
@@ -107,7 +111,8 @@ protected:
     }
     std::vector<int> Solved(int n) {
         std::vector<int> cells(static_cast<size_t>(n * n));
-        for (int i = 0; i < n * n - 1; i++) cells[static_cast<size_t>(i)] = i + 1;
+        for (int i = 0; i < n * n - 1; i++)
+            cells[static_cast<size_t>(i)] = i + 1;
         return cells;
     }
 

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::uint32_t Lcg(std::uint32_t s) { return s * 134775813u + 1u; }
+std::uint32_t Lcg(std::uint32_t s) {
+    return s * 134775813u + 1u;
+}
 
 } // namespace
 
@@ -60,7 +62,8 @@ TEST_F(GameTest, DealsFromStateZero) {
     w->MakeArray(3);
     EXPECT_EQ(Board(), (std::vector<int>{1, 7, 2, 3, 8, 4, 5, 0, 6}));
     std::uint32_t state = 0;
-    for (int i = 0; i < 45; i++) state = Lcg(state);
+    for (int i = 0; i < 45; i++)
+        state = Lcg(state);
     EXPECT_EQ(RandomState, state) << "a 3 x 3 deal from state 0 makes 45 draws";
 
     RandomState = 0;
@@ -90,7 +93,8 @@ TEST(Solvability, ParityRuleMatchesTheReachableArrangements) {
     std::vector<int> home{1, 2, 3, 4, 5, 6, 7, 8, 0};
     auto key = [](const std::vector<int>& c) {
         int k = 0;
-        for (int v : c) k = k * 9 + v;
+        for (int v : c)
+            k = k * 9 + v;
         return k;
     };
     std::unordered_set<int> seen{key(home)};
@@ -124,10 +128,18 @@ TEST(Solvability, ParityRuleMatchesTheReachableArrangements) {
             const int r = e / 4, col = e % 4;
             int t = e;
             switch (rng() % 4) {
-            case 0: t = r > 0 ? e - 4 : e; break;
-            case 1: t = r < 3 ? e + 4 : e; break;
-            case 2: t = col > 0 ? e - 1 : e; break;
-            default: t = col < 3 ? e + 1 : e; break;
+            case 0:
+                t = r > 0 ? e - 4 : e;
+                break;
+            case 1:
+                t = r < 3 ? e + 4 : e;
+                break;
+            case 2:
+                t = col > 0 ? e - 1 : e;
+                break;
+            default:
+                t = col < 3 ? e + 1 : e;
+                break;
             }
             std::swap(c[static_cast<size_t>(e)], c[static_cast<size_t>(t)]);
             e = t;
@@ -144,8 +156,8 @@ TEST_F(GameTest, SetUpGeometryForEverySize) {
     struct Row {
         int n, s, side, inPlay;
     };
-    for (Row r : {Row{3, 80, 240, 8}, Row{4, 60, 240, 15}, Row{5, 48, 240, 24},
-                  Row{6, 40, 240, 35}, Row{7, 34, 238, 48}, Row{8, 30, 240, 63}}) {
+    for (Row r : {Row{3, 80, 240, 8}, Row{4, 60, 240, 15}, Row{5, 48, 240, 24}, Row{6, 40, 240, 35},
+                  Row{7, 34, 238, 48}, Row{8, 30, 240, 63}}) {
         SCOPED_TRACE(r.n);
         w->MakeArray(r.n);
         EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), r.inPlay);

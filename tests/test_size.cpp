@@ -7,7 +7,9 @@ struct Bounds {
     int left, top, width, height;
     bool operator==(const Bounds&) const = default;
 };
-Bounds Of(TControl* c) { return {c->Left, c->Top, c->Width, c->Height}; }
+Bounds Of(TControl* c) {
+    return {c->Left, c->Top, c->Width, c->Height};
+}
 } // namespace
 
 TEST_F(GameTest, SizeItemsFitAndCentreTheBoard) {
@@ -29,7 +31,8 @@ TEST_F(GameTest, SizeItemsFitAndCentreTheBoard) {
         EXPECT_EQ(Size(), r.n);
         EXPECT_EQ(Count(), 0);
         EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 0), r.n);
-        for (TMenuItem* m : items) EXPECT_EQ(m->Checked, m == items[r.n - 3]);
+        for (TMenuItem* m : items)
+            EXPECT_EQ(m->Checked, m == items[r.n - 3]);
         EXPECT_TRUE(w->Sound1->Checked);
         // The widget itself stands there, not just the recorded bounds.
         EXPECT_EQ(w->BtnPanel->Widget()->geometry(),

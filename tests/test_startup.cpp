@@ -25,7 +25,8 @@ TEST_F(GameTest, WindowShowsBeforeTheTilesExistAndTheTimerStartsUp) {
     EXPECT_EQ(Tile(2), nullptr);
     EXPECT_TRUE(w->Widget()->isVisible());
     // The real tick, from the event loop.
-    for (int i = 0; i < 300 && !Tile(63); i++) QTest::qWait(10);
+    for (int i = 0; i < 300 && !Tile(63); i++)
+        QTest::qWait(10);
     ASSERT_NE(Tile(63), nullptr);
     EXPECT_FALSE(w->Timer1->Enabled);
     EXPECT_EQ(Size(), 3);
@@ -35,7 +36,8 @@ TEST_F(GameTest, FirstStartWithoutSettingsUsesTheDefaults) {
     StartUp();
     EXPECT_TRUE(w->Sound1->Checked);
     EXPECT_EQ(Size(), 3);
-    for (int i = 0; i < 6; i++) EXPECT_EQ(SizeItems(w.get())[i]->Checked, i == 0);
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(SizeItems(w.get())[i]->Checked, i == 0);
     EXPECT_EQ(ReadSettingsText(), "[Options]\nSlide Size=3\n");
     EXPECT_FALSE(Busy());
     EXPECT_LE(RandomState, 86399999u) << "seeded from the clock after the deal";
@@ -55,7 +57,8 @@ TEST_F(GameTest, StoredSizeIsRestoredAndBadSizesBecomeThree) {
         StartUp();
         EXPECT_EQ(Size(), c.size);
         EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), c.size * c.size - 1);
-        for (int i = 0; i < 6; i++) EXPECT_EQ(SizeItems(w.get())[i]->Checked, i == c.size - 3);
+        for (int i = 0; i < 6; i++)
+            EXPECT_EQ(SizeItems(w.get())[i]->Checked, i == c.size - 3);
         EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 0), c.size);
     }
 }
@@ -80,8 +83,8 @@ TEST_F(GameTest, ClosingSavesSoundAndPlacementInOrder) {
     EXPECT_FALSE(w->Widget()->isVisible());
     const std::string text = ReadSettingsText();
     std::vector<std::string> keys;
-    for (const char* k : {"Slide Size=3", "SlideSound=0", "[WindowPos\\SlideWindow]",
-                          "Visible=1", "Max=0", "Top=50", "Left=100", "Width=", "Height="}) {
+    for (const char* k : {"Slide Size=3", "SlideSound=0", "[WindowPos\\SlideWindow]", "Visible=1",
+                          "Max=0", "Top=50", "Left=100", "Width=", "Height="}) {
         const size_t at = text.find(k);
         EXPECT_NE(at, std::string::npos) << k << " in\n" << text;
         keys.push_back(k);
@@ -125,7 +128,8 @@ TEST_F(GameTest, RefusedWriteAtStartUpLeavesTheTilesStackedAndStill) {
         EXPECT_EQ(Tile(k)->Left, 0);
         EXPECT_EQ(Tile(k)->Top, 0);
     }
-    for (int i = 0; i < 6; i++) EXPECT_FALSE(SizeItems(w.get())[i]->Checked);
+    for (int i = 0; i < 6; i++)
+        EXPECT_FALSE(SizeItems(w.get())[i]->Checked);
     EXPECT_EQ(RandomState, 0u) << "not seeded";
     Press(2);
     EXPECT_EQ(Tile(2)->Left, 0);
@@ -143,6 +147,7 @@ TEST_F(GameTest, RefusedWriteWhileClosingIsReportedAndTheWindowStillCloses) {
     EXPECT_EQ(box->text().toStdString(), "Unable to write to " + SettingsPath());
     EXPECT_TRUE(w->Widget()->isVisible()) << "the report comes first";
     box->accept();
-    for (int i = 0; i < 100 && w->Widget()->isVisible(); i++) QApplication::processEvents();
+    for (int i = 0; i < 100 && w->Widget()->isVisible(); i++)
+        QApplication::processEvents();
     EXPECT_FALSE(w->Widget()->isVisible());
 }

@@ -20,11 +20,16 @@ struct ControlRow {
 };
 
 const ControlRow Layout[] = {
-    {"Panel1", "SlideWindow", 0, 0, 252, 285, " ", clBtnFace, "System", 13, clWindowText, bvRaised, bvNone},
-    {"BitBtn1", "Panel1", 5, 5, 75, 30, "Start", clBtnFace, "System", 13, clWindowText, bvNone, bvNone},
-    {"BitBtn2", "Panel1", 88, 5, 75, 30, "Options", clBtnFace, "System", 13, clWindowText, bvNone, bvNone},
-    {"Panel3", "Panel1", 170, 5, 75, 30, "0", clBlack, "Arial Narrow", 19, clRed, bvLowered, bvLowered},
-    {"BtnPanel", "Panel1", 5, 40, 240, 240, " ", clGray, "System", 13, clWindowText, bvNone, bvNone},
+    {"Panel1", "SlideWindow", 0, 0, 252, 285, " ", clBtnFace, "System", 13, clWindowText, bvRaised,
+     bvNone},
+    {"BitBtn1", "Panel1", 5, 5, 75, 30, "Start", clBtnFace, "System", 13, clWindowText, bvNone,
+     bvNone},
+    {"BitBtn2", "Panel1", 88, 5, 75, 30, "Options", clBtnFace, "System", 13, clWindowText, bvNone,
+     bvNone},
+    {"Panel3", "Panel1", 170, 5, 75, 30, "0", clBlack, "Arial Narrow", 19, clRed, bvLowered,
+     bvLowered},
+    {"BtnPanel", "Panel1", 5, 40, 240, 240, " ", clGray, "System", 13, clWindowText, bvNone,
+     bvNone},
     {"Btn1", "BtnPanel", 0, 0, 30, 30, "1", clBtnFace, "Arial", 15, clBlack, bvRaised, bvNone},
 };
 
@@ -79,11 +84,10 @@ TEST_F(GameTest, MenuHoldsNineItemsInOrder) {
         int tag;
         bool checked;
     };
-    const Item items[] = {{w->N3x3, "&3x3", 3, false},   {w->N4x4, "&4x4", 4, false},
-                          {w->N5x5, "&5x5", 5, false},   {w->N6x6, "&6x6", 6, false},
-                          {w->N7x7, "&7x7", 7, false},   {w->N8x8, "&8x8", 8, false},
-                          {w->Save2, "&Save", 0, false}, {w->Open1, "Open", 0, false},
-                          {w->Sound1, "Sound", 0, true}};
+    const Item items[] = {
+        {w->N3x3, "&3x3", 3, false},   {w->N4x4, "&4x4", 4, false},  {w->N5x5, "&5x5", 5, false},
+        {w->N6x6, "&6x6", 6, false},   {w->N7x7, "&7x7", 7, false},  {w->N8x8, "&8x8", 8, false},
+        {w->Save2, "&Save", 0, false}, {w->Open1, "Open", 0, false}, {w->Sound1, "Sound", 0, true}};
     ASSERT_EQ(w->PopupMenu1->Count(), 9);
     const QList<QAction*> actions = w->PopupMenu1->Menu()->actions();
     ASSERT_EQ(actions.size(), 9);
@@ -105,7 +109,8 @@ TEST_F(GameTest, OptionsOpensTheMenuUnderTheButtonWherever) {
         QApplication::processEvents();
         QTest::mouseClick(w->BitBtn2->Widget(), Qt::LeftButton);
         QMenu* menu = w->PopupMenu1->Menu();
-        for (int i = 0; i < 50 && !menu->isVisible(); i++) QApplication::processEvents();
+        for (int i = 0; i < 50 && !menu->isVisible(); i++)
+            QApplication::processEvents();
         ASSERT_TRUE(menu->isVisible());
         EXPECT_EQ(menu->pos(), w->BitBtn2->Widget()->mapToGlobal(QPoint(0, 30)));
         menu->hide();
@@ -117,10 +122,12 @@ TEST_F(GameTest, RightClickOnATileOpensTheMenuAtThePointer) {
     const std::vector<int> before = Board();
     QWidget* tile = Tile(2)->Widget();
     QTest::mouseClick(tile, Qt::RightButton, Qt::NoModifier, QPoint(10, 12));
-    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(10, 12), tile->mapToGlobal(QPoint(10, 12)));
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(10, 12),
+                         tile->mapToGlobal(QPoint(10, 12)));
     QApplication::sendEvent(tile, &ev);
     QMenu* menu = w->PopupMenu1->Menu();
-    for (int i = 0; i < 50 && !menu->isVisible(); i++) QApplication::processEvents();
+    for (int i = 0; i < 50 && !menu->isVisible(); i++)
+        QApplication::processEvents();
     ASSERT_TRUE(menu->isVisible());
     EXPECT_EQ(menu->pos(), tile->mapToGlobal(QPoint(10, 12)));
     EXPECT_EQ(Board(), before);
@@ -192,7 +199,7 @@ TEST_F(GameTest, PlayWaveFollowsTheSwitchAndIgnoresCase) {
 
 // The cues as the player hears them, in the order they were started.
 class CueTest : public GameTest {
-protected:
+  protected:
     void SetUp() override {
         GameTest::SetUp();
         SetSoundObserver([this](const void* wave) {
@@ -246,7 +253,8 @@ TEST_F(CueTest, EachActionStartsItsCuesInOrder) {
         std::array<bool, 9> used{};
         for (int c = 0; c < 9; c++) {
             int r = w->DrawRandom(9);
-            while (used[static_cast<size_t>(r)]) r = w->DrawRandom(9);
+            while (used[static_cast<size_t>(r)])
+                r = w->DrawRandom(9);
             used[static_cast<size_t>(r)] = true;
             home = home && r == c;
         }

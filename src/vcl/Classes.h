@@ -9,7 +9,7 @@
 using String = std::string;
 
 class TObject {
-public:
+  public:
     TObject() = default;
     TObject(const TObject&) = delete;
     TObject& operator=(const TObject&) = delete;
@@ -18,7 +18,7 @@ public:
 
 // The error that handlers let go; the application reports its message.
 class Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const String& Msg) : std::runtime_error(Msg) {}
     String Message() const { return what(); }
 };
@@ -27,7 +27,7 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // A value read and written through the owning object's getter and setter.
 template <typename C, typename T, T (C::*Get)() const, void (C::*Set)(T)> class Property {
-public:
+  public:
     explicit Property(C* Self) : self(Self) {}
     Property(const Property&) = delete;
     operator T() const { return (self->*Get)(); }
@@ -42,13 +42,13 @@ public:
     }
     friend bool operator==(const Property& A, const T& B) { return static_cast<T>(A) == B; }
 
-private:
+  private:
     C* self;
 };
 
 // A value that can only be read.
 template <typename C, typename T, T (C::*Get)() const> class ReadOnlyProperty {
-public:
+  public:
     explicit ReadOnlyProperty(const C* Self) : self(Self) {}
     ReadOnlyProperty(const ReadOnlyProperty&) = delete;
     operator T() const { return (self->*Get)(); }
@@ -56,14 +56,14 @@ public:
         return static_cast<T>(P) == V;
     }
 
-private:
+  private:
     const C* self;
 };
 
 // A component may own others: the owner frees them when it goes, in reverse order of
 // creation, and a component freed earlier leaves its owner's list at once.
 class TComponent : public TObject {
-public:
+  public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
 
@@ -76,11 +76,11 @@ public:
     // The owned component of that name, or nullptr. Names match regardless of case.
     TComponent* FindComponent(const String& AName) const;
 
-protected:
+  protected:
     // Frees every owned component now, newest first.
     void DestroyComponents();
 
-private:
+  private:
     TComponent* owner;
     std::vector<TComponent*> components;
 };

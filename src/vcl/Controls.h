@@ -10,10 +10,9 @@ class TPopupMenu;
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 // Keys and buttons held down during a mouse event, as bits.
 using TShiftState = unsigned;
-constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
-                      ssMiddle = 32;
-using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
-                                       int X, int Y)>;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32;
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 enum TAlignment { taCenter };
@@ -21,7 +20,7 @@ enum TAlignment { taCenter };
 // A control lives on a parent control (or directly on a form) and is owned by a
 // component, usually the form; owner and parent need not be the same.
 class TControl : public TComponent {
-public:
+  public:
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
 
@@ -66,7 +65,7 @@ public:
     // The Qt widget behind the control; only the layer and tests use it.
     QWidget* Widget() const;
 
-protected:
+  protected:
     // Subclasses create their widget in their constructor.
     void SetWidget(std::unique_ptr<QWidget> W);
     // Called after the caption, colour or font changed, to update the widget.
@@ -77,27 +76,27 @@ protected:
     TFont font;
     String caption;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
 
 class TPanel : public TControl {
-public:
+  public:
     explicit TPanel(TComponent* AOwner);
     TBevelCut BevelOuter() const { return bevelOuter; }
     TBevelCut BevelInner() const { return bevelInner; }
     void SetBevelOuter(TBevelCut V);
     void SetBevelInner(TBevelCut V);
 
-private:
+  private:
     void AppearanceChanged() override;
     TBevelCut bevelOuter = bvRaised;
     TBevelCut bevelInner = bvNone;
 };
 
 class TBitBtn : public TControl {
-public:
+  public:
     explicit TBitBtn(TComponent* AOwner);
     // Loads the picture from an embedded bitmap; its bottom-left pixel's colour is
     // transparent. NumGlyphs images of equal width lie side by side.
@@ -108,7 +107,7 @@ public:
     void SetEnabled(bool V);
     Property<TBitBtn, bool, &TBitBtn::GetEnabled, &TBitBtn::SetEnabled> Enabled{this};
 
-private:
+  private:
     void AppearanceChanged() override;
     int tabOrder = 0;
 };

@@ -4,7 +4,7 @@
 #include <memory>
 
 class TTimer : public TComponent {
-public:
+  public:
     explicit TTimer(TComponent* AOwner);
     ~TTimer() override;
     bool GetEnabled() const;
@@ -15,7 +15,7 @@ public:
     Property<TTimer, int, &TTimer::GetInterval, &TTimer::SetInterval> Interval{this};
     TNotifyEvent OnTimer;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };

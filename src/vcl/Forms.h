@@ -13,7 +13,7 @@ using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 // A window with a fixed frame. Left, Top, Width and Height are its outer bounds
 // (frame included) in screen pixels; the client area holds the controls.
 class TForm : public TControl {
-public:
+  public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
 
@@ -38,8 +38,7 @@ public:
 
     Property<TForm, int, &TForm::GetClientWidth, &TForm::SetClientWidth> ClientWidth{this};
     Property<TForm, int, &TForm::GetClientHeight, &TForm::SetClientHeight> ClientHeight{this};
-    Property<TForm, TWindowState, &TForm::GetWindowState, &TForm::SetWindowState> WindowState{
-        this};
+    Property<TForm, TWindowState, &TForm::GetWindowState, &TForm::SetWindowState> WindowState{this};
 
     bool KeyPreview = false;
     TPopupMenu* PopupMenu = nullptr;
@@ -58,7 +57,7 @@ public:
     void DoCreate();
     void DoDestroy();
 
-private:
+  private:
     friend class TFormWidget;
     friend class TApplication;
     void AppearanceChanged() override;
@@ -74,7 +73,7 @@ private:
 
 // The application object: runs the event loop and reports errors that leave handlers.
 class TApplication : public TComponent {
-public:
+  public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
@@ -100,7 +99,7 @@ public:
     // once the box has been dismissed.
     void ShowException(const String& Message, std::function<void()> Then = {});
 
-private:
+  private:
     friend class TForm;
     void AddForm(TForm* Form);
     struct Impl;
@@ -112,7 +111,7 @@ private:
 void GuardedCall(const std::function<void()>& Handler);
 
 class TScreen : public TObject {
-public:
+  public:
     // The primary screen's size in pixels, asked anew each time.
     int GetWidth() const;
     int GetHeight() const;

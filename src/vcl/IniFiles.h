@@ -4,7 +4,7 @@
 #include "vcl/Classes.h"
 
 class TIniFile : public TObject {
-public:
+  public:
     explicit TIniFile(String FileName) : fileName(std::move(FileName)) {}
     const String& FileName() const { return fileName; }
 
@@ -18,7 +18,7 @@ public:
     bool ReadBool(const String& Section, const String& Ident, bool Default) const;
     void WriteBool(const String& Section, const String& Ident, bool Value);
 
-private:
+  private:
     String fileName;
 };
 

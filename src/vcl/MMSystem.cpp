@@ -26,8 +26,8 @@ struct TCue {
 bool AudioStarted = false;
 void* Alsa = nullptr; // our reference to ALSA, held while SDL may use it
 SDL_AudioDeviceID Device = 0;
-TCue Cue;            // guarded by the device lock while the device is open
-TSoundTrace Trace{}; // user-interface thread only
+TCue Cue;                                  // guarded by the device lock while the device is open
+TSoundTrace Trace{};                       // user-interface thread only
 std::function<void(const void*)> Observer; // user-interface thread only; tests set it
 
 Uint32 Read32(const Uint8* P) {

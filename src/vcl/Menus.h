@@ -6,7 +6,7 @@
 class QMenu;
 
 class TMenuItem : public TComponent {
-public:
+  public:
     explicit TMenuItem(TComponent* AOwner);
     ~TMenuItem() override;
     String GetCaption() const { return caption; }
@@ -19,7 +19,7 @@ public:
     // Chooses the item, as the player does from the menu.
     void Click();
 
-private:
+  private:
     friend class TPopupMenu;
     void Sync();
     String caption;
@@ -29,7 +29,7 @@ private:
 };
 
 class TPopupMenu : public TComponent {
-public:
+  public:
     explicit TPopupMenu(TComponent* AOwner);
     ~TPopupMenu() override;
     void Add(TMenuItem* Item);
@@ -39,7 +39,7 @@ public:
     void Popup(int X, int Y);
     QMenu* Menu() const; // layer and tests only
 
-private:
+  private:
     friend class TMenuItem; // an item freed first leaves the menu
     struct Impl;
     std::unique_ptr<Impl> d;
