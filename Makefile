@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build run test bench screenshot format clean
+.PHONY: all deps build run test sanitize bench screenshot format clean
 
 all: build
 
@@ -18,6 +18,12 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j 1 $(CTEST_ARGS)
+
+# The unit tests again under AddressSanitizer and UBSan.
+sanitize: deps
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSLIDE_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -L unit
 
 bench: build
 	@scripts/deps.sh bench
