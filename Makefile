@@ -30,7 +30,7 @@ bench: build
 	scripts/bench.sh
 
 screenshot: build
-	scripts/screenshot.sh
+	scripts/screenshot.sh $(BUILD)
 
 format:
 	clang-format -i src/*.cpp src/*.h src/vcl/*.cpp src/vcl/*.h tests/*.cpp tests/*.h

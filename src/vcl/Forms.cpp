@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
@@ -15,6 +16,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 #include <QTimer>
 
 #include <exception>
@@ -65,6 +68,39 @@ class SlideApplication : public QApplication {
         return QApplication::notify(Receiver, Event);
     }
 };
+
+// The window's outer bounds. The frame is asked of the window system each time: the
+// window manager changes it (a maximised window loses its borders) without moving the
+// window, and the widget's own copy of it is only renewed when the window moves.
+QRect OuterBounds(const QWidget* Window) {
+    if (const QWindow* handle = Window->windowHandle(); handle && Window->isVisible())
+        return Window->geometry().marginsAdded(handle->frameMargins());
+    return Window->frameGeometry();
+}
+
+// A window manager answers a change of state in its own time, and may first put the
+// window where it thinks best. Wait (a second at most) until the window stands at Target
+// and its frame has stopped changing, putting it back whenever it was moved, so that its
+// bounds read afterwards are those of its new state. Input waits meanwhile.
+void SettleAt(QWidget* Window, const QRect& Target) {
+    QElapsedTimer clock;
+    clock.start();
+    QRect frame;
+    qint64 stableSince = -1;
+    while (clock.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (Window->geometry() != Target) {
+            Window->setGeometry(Target);
+            stableSince = -1;
+        } else if (OuterBounds(Window) != frame || stableSince < 0) {
+            frame = OuterBounds(Window);
+            stableSince = clock.elapsed();
+        } else if (clock.elapsed() - stableSince >= 100) {
+            return;
+        }
+        QThread::msleep(5);
+    }
+}
 
 } // namespace
 
@@ -178,42 +214,42 @@ TFormWidget* FormWidgetOf(const TForm* Form) {
 
 int TForm::GetLeft() const {
     const QWidget* w = Widget();
-    return w ? w->frameGeometry().x() : 0;
+    return w ? OuterBounds(w).x() : 0;
 }
 
 void TForm::SetLeft(int V) {
-    if (QWidget* w = Widget(); w && V != GetLeft()) w->move(V, w->frameGeometry().y());
+    if (QWidget* w = Widget(); w && V != GetLeft()) w->move(V, OuterBounds(w).y());
 }
 
 int TForm::GetTop() const {
     const QWidget* w = Widget();
-    return w ? w->frameGeometry().y() : 0;
+    return w ? OuterBounds(w).y() : 0;
 }
 
 void TForm::SetTop(int V) {
-    if (QWidget* w = Widget(); w && V != GetTop()) w->move(w->frameGeometry().x(), V);
+    if (QWidget* w = Widget(); w && V != GetTop()) w->move(OuterBounds(w).x(), V);
 }
 
 int TForm::GetWidth() const {
     const QWidget* w = Widget();
-    return w ? w->frameGeometry().width() : 0;
+    return w ? OuterBounds(w).width() : 0;
 }
 
 void TForm::SetWidth(int V) {
     const QWidget* w = Widget();
     if (!w || V == GetWidth()) return;
-    SetClientWidth(V - (w->frameGeometry().width() - w->width()));
+    SetClientWidth(V - (OuterBounds(w).width() - w->width()));
 }
 
 int TForm::GetHeight() const {
     const QWidget* w = Widget();
-    return w ? w->frameGeometry().height() : 0;
+    return w ? OuterBounds(w).height() : 0;
 }
 
 void TForm::SetHeight(int V) {
     const QWidget* w = Widget();
     if (!w || V == GetHeight()) return;
-    SetClientHeight(V - (w->frameGeometry().height() - w->height()));
+    SetClientHeight(V - (OuterBounds(w).height() - w->height()));
 }
 
 int TForm::GetClientWidth() const {
@@ -306,7 +342,11 @@ void TForm::SetWindowState(TWindowState V) {
         break;
     }
     w->FitSizeLimits();
-    if (V == wsNormal && wasMaximised) w->setGeometry(QRect(w->NormalPos, w->NormalClientSize()));
+    if (V == wsNormal && wasMaximised) {
+        const QRect normal(w->NormalPos, w->NormalClientSize());
+        w->setGeometry(normal);
+        if (shown) SettleAt(w, normal);
+    }
 }
 
 void TForm::BringToFront() {

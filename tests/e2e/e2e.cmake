@@ -10,6 +10,7 @@ set(E2E_SCENARIOS
     sizes
     sound
     placement
+    maximised_close
     refused_writes
     garbage_settings)
 

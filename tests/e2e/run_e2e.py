@@ -12,9 +12,11 @@ OUTDIR and prints its path.
 import argparse
 import os
 import shutil
+import signal
 import sys
 import traceback
 
+sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
@@ -27,6 +29,10 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("scenario", choices=sorted(scenarios.SCENARIOS))
     args = parser.parse_args()
+
+    # A test runner's timeout sends SIGTERM: leave through the clean-up below, so that
+    # no X server, window manager or game of ours is left running.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
 
     out = os.path.abspath(args.out)
     shutil.rmtree(out, ignore_errors=True)
@@ -45,9 +51,9 @@ def main():
             print("FAILED: %s\nscreen at the failing moment: %s" % (error, shot))
         for game in ctx.games:
             if game.log and os.path.exists(game.log):
-                print(
-                    "program output (%s):\n%s" % (game.log, open(game.log, errors="replace").read()[-4000:])
-                )
+                kept = os.path.join(out, os.path.basename(game.folder), os.path.basename(game.log))
+                print("program output (kept as %s):" % kept)
+                print(open(game.log, errors="replace").read()[-4000:])
     finally:
         ctx.finish()
         x.stop()

@@ -4,6 +4,7 @@ hear, or find in the settings file."""
 import collections
 import os
 import random
+import re
 import shutil
 import subprocess
 import tempfile
@@ -444,6 +445,44 @@ def sound(ctx):
     check(game.setting("Options", "SlideSound") == "1", "SlideSound after close: %s" % game.ini())
 
 
+def wait_maximised(game):
+    """Waits until the window is maximised with the outer panel centred on black and
+    the first board on it; returns that picture."""
+
+    def probe():
+        state = game.x.wm_state(game.window)
+        if "_NET_WM_STATE_MAXIMIZED_VERT" not in state or "_NET_WM_STATE_MAXIMIZED_HORZ" not in state:
+            return None
+        img = game.capture()
+        w, h = img.width, img.height
+        if w <= CLIENT_SIZE[0] or h <= CLIENT_SIZE[1]:
+            return None
+        px, py = game.panel_origin(img)
+        around = [(px - 1, py + 100), (px + CLIENT_SIZE[0], py + 100), (px + 100, py - 1)]
+        black = [(0, 0), (w - 1, h - 1), (px + 100, py + CLIENT_SIZE[1])] + around
+        if any(img.pixel(*p) != BLACK for p in black) or img.pixel(px + 3, py + 150) == BLACK:
+            return None
+        return read_board(img, (px + LAYOUT_BOARD[0], py + LAYOUT_BOARD[1]), 3) == 7 and img
+
+    return wait_until(
+        probe,
+        "a maximised window with the board centred on black",
+        seen=lambda: game.x.wm_state(game.window).strip(),
+    )
+
+
+def set_window_section(game, **values):
+    """Rewrites keys of the window section in the settings file, as a player's editor
+    would."""
+    with open(game.ini_path, "rb") as f:
+        text = f.read().decode("latin-1")
+    for key, value in values.items():
+        text, count = re.subn(r"(?m)^%s=.*$" % key, "%s=%s" % (key, value), text)
+        check(count == 1, "test error: no single %s key in %r" % (key, text))
+    with open(game.ini_path, "wb") as f:
+        f.write(text.encode("latin-1"))
+
+
 def placement(ctx):
     """The window comes back where it was left, and starts maximised when saved so."""
     game = ctx.game().start()
@@ -474,50 +513,25 @@ def placement(ctx):
     game.close_and_wait()
 
     # Max=1 starts the window maximised: the outer panel centred on black.
-    with open(game.ini_path, "rb") as f:
-        text = f.read()
-    check(b"Max=0" in text, "test error: no Max=0 in %r" % text)
-    with open(game.ini_path, "wb") as f:
-        f.write(text.replace(b"Max=0", b"Max=1"))
+    set_window_section(game, Max=1)
     game.start()
+    ctx.keep("maximised.png", wait_maximised(game))
+    game.close_and_wait()
 
-    def maximised():
-        state = x.wm_state(game.window)
-        if "_NET_WM_STATE_MAXIMIZED_VERT" not in state or "_NET_WM_STATE_MAXIMIZED_HORZ" not in state:
-            return None
-        img = game.capture()
-        w, h = img.width, img.height
-        if w <= CLIENT_SIZE[0] or h <= CLIENT_SIZE[1]:
-            return None
-        px, py = game.panel_origin(img)
-        black = [
-            (0, 0),
-            (w - 1, h - 1),
-            (px - 1, py + 100),
-            (px + CLIENT_SIZE[0], py + 100),
-            (px + 100, py - 1),
-            (px + 100, py + CLIENT_SIZE[1]),
-        ]
-        if any(img.pixel(*p) != BLACK for p in black) or img.pixel(px + 3, py + 150) == BLACK:
-            return None
-        return read_board(img, (px + LAYOUT_BOARD[0], py + LAYOUT_BOARD[1]), 3) == 7 and img
 
-    img = wait_until(
-        maximised,
-        "a maximised window with the board centred on black",
-        seen=lambda: x.wm_state(game.window).strip(),
-    )
-    ctx.keep("maximised.png", img)
+def maximised_close(ctx):
+    """Closing a maximised window saves Max=1 with the bounds of its normal state."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=7)
+    game.close_and_wait()
+    normal = game.ini().get(WINDOW_SECTION, {})
+    check(normal.get("Max") == "0", "window section after a normal close: %s" % normal)
+    set_window_section(game, Left=119, Top=70, Max=1)
+    game.start()
+    wait_maximised(game)
     game.close_and_wait()
     saved = game.ini().get(WINDOW_SECTION, {})
-    expected = {
-        "Visible": "1",
-        "Max": "1",
-        "Left": str(frame[0]),
-        "Top": str(frame[1]),
-        "Width": str(frame[2]),
-        "Height": str(frame[3]),
-    }
+    expected = dict(normal, Left="119", Top="70", Max="1")
     check(saved == expected, "after closing the maximised window: %s, expected %s" % (saved, expected))
 
 
@@ -638,6 +652,7 @@ SCENARIOS = {
     "sizes": sizes,
     "sound": sound,
     "placement": placement,
+    "maximised_close": maximised_close,
     "refused_writes": refused_writes,
     "garbage_settings": garbage_settings,
 }
