@@ -30,10 +30,13 @@ METRICS = [
     ("map_ms", "exec to window mapped", "ms"),
     ("paint_ms", "exec to first paint", "ms"),
     ("ready_ms", "exec to board ready", "ms"),
+    ("tick_ms", "board ready after its settings file is first written", "ms"),
     ("cpu_ms", "CPU until mapped (utime+stime)", "ms"),
     ("cpu_sched_ms", "CPU until mapped (schedstat)", "ms"),
     ("rss_kb", "RSS 1 s after mapping", "kB"),
     ("pss_kb", "PSS 1 s after mapping", "kB"),
+    ("pss_alone_kb", "PSS 1 s after mapping, toolkit shared with no other process", "kB"),
+    ("anon_kb", "anonymous memory (heap, stacks) 1 s after mapping", "kB"),
     ("click_ms", "click to first changed pixels", "ms"),
     ("close_ms", "close request to exit", "ms"),
 ]
@@ -41,6 +44,10 @@ METRICS = [
 
 def log(*args):
     print(*args, file=sys.stderr, flush=True)
+
+
+class SessionError(Exception):
+    pass
 
 
 class Session:
@@ -53,34 +60,42 @@ class Session:
         self.env = None
 
     def __enter__(self):
-        try:
-            return self._start()
-        except BaseException:
-            self.__exit__()
-            raise
+        # Another X server started on the machine at the same moment may take the
+        # display or its window manager slot; then start over on another display.
+        for attempt in range(3):
+            try:
+                return self._start(attempt)
+            except SessionError as e:
+                log("X session attempt %d failed: %s" % (attempt + 1, e))
+                self.__exit__()
+            except BaseException:
+                self.__exit__()
+                raise
+        raise SystemExit("no usable X session (logs in %s)" % self.workdir)
 
-    def _start(self):
+    def _start(self, attempt):
         for tool in ("Xvfb", "openbox", "xprop"):
             if not shutil.which(tool):
                 raise SystemExit("missing %s: run scripts/deps.sh bench" % tool)
+        self.procs = []
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
             pass_fds=(write_fd,),
             stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.workdir, "xvfb.log"), "w"),
+            stderr=open(os.path.join(self.workdir, "xvfb-%d.log" % attempt), "w"),
         )
         self.procs.append(xvfb)
         os.close(write_fd)
         with os.fdopen(read_fd) as r:
             number = r.readline().strip()
         if not number:
-            raise SystemExit("Xvfb did not start (see %s/xvfb.log)" % self.workdir)
+            raise SessionError("Xvfb did not start")
 
         home = os.path.join(self.workdir, "home")
         runtime = os.path.join(self.workdir, "runtime")
-        os.makedirs(home)
-        os.makedirs(runtime, mode=0o700)
+        os.makedirs(home, exist_ok=True)
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = {k: v for k, v in os.environ.items() if not k.startswith(("DBUS_", "XDG_", "QT_", "GTK_"))}
         env.update(
             DISPLAY=":" + number,
@@ -96,13 +111,13 @@ class Session:
             SDL_AUDIODRIVER="dummy",
         )
         self.env = env
-        self.procs.append(
-            subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.workdir, "openbox.log"), "w"))
-        )
+        wm_log = os.path.join(self.workdir, "openbox-%d.log" % attempt)
+        wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=open(wm_log, "w"))
+        self.procs.append(wm)
         deadline = time.monotonic() + 20
         while "_NET_SUPPORTING_WM_CHECK(WINDOW)" not in self._root_props():
-            if time.monotonic() > deadline:
-                raise SystemExit("openbox did not start")
+            if wm.poll() is not None or xvfb.poll() is not None or time.monotonic() > deadline:
+                raise SessionError("openbox did not start on :%s: %s" % (number, open(wm_log).read()[-300:].strip()))
             time.sleep(0.05)
         if self.session_bus and shutil.which("dbus-daemon"):
             bus = subprocess.Popen(
@@ -121,7 +136,8 @@ class Session:
         return r.stdout
 
     def __exit__(self, *exc):
-        for p in reversed(self.procs):
+        procs, self.procs = self.procs, []
+        for p in reversed(procs):
             if p.poll() is None:
                 p.send_signal(signal.SIGTERM)
                 try:
@@ -139,14 +155,24 @@ def parse(line):
             out[key] = float(fields[key])
         except (KeyError, ValueError):
             pass
+    # Pss depends on what else on the machine maps the same libraries (other programs
+    # of the same toolkit, a test suite running beside us): counted apart when alone.
+    if fields.get("sharers") == "0" and "pss_kb" in out:
+        out["pss_alone_kb"] = out["pss_kb"]
+    try:
+        mark = float(fields["mark_ms"])
+        if mark == mark:
+            out["tick_ms"] = out["ready_ms"] - mark
+    except (KeyError, ValueError):
+        pass
     return out
 
 
 def run_once(probe, program, session, workdir):
-    if program.get("settings"):
-        for path in (program["settings"],):
-            if os.path.exists(path):
-                os.remove(path)
+    # Ours starts without a settings file every time: a first start, the same board.
+    settings = program.get("settings")
+    if settings and os.path.exists(settings):
+        os.remove(settings)
     cmd = [probe] + program["probe_args"] + ["--log", os.path.join(workdir, program["name"] + ".log"), "--"] + program["cmd"]
     try:
         r = subprocess.run(cmd, env=session.env, capture_output=True, text=True, timeout=60)
@@ -210,10 +236,17 @@ def report(programs, results, rounds, micro, extra_lines):
 
     ratio_check("map_ms", "sgt-fifteen", 0.8, "exec to window mapped")
     ratio_check("click_ms", "sgt-fifteen", 1.0, "click to first changed pixels")
-    ratio_check("pss_kb", "sgt-fifteen", 1.1, "PSS 1 s after mapping")
+    if ("pss_alone_kb", "sgt-fifteen") in ratios:
+        ratio_check("pss_alone_kb", "sgt-fifteen", 1.1, "PSS 1 s after mapping (toolkit not shared)")
+    else:
+        ratio_check("pss_kb", "sgt-fifteen", 1.1, "PSS 1 s after mapping (other processes shared the toolkit)")
+    ticks = [r["tick_ms"] for r in ok_ours if "tick_ms" in r]
+    if ticks:
+        med = statistics.median(ticks)
+        checks.append(("board on screen after the start-up tick wrote the settings file", "<= 30 ms", "%.1f ms (%.1f-%.1f)" % (med, min(ticks), max(ticks)), med <= 30))
     if after_map:
         med = statistics.median(after_map)
-        checks.append(("board ready after window mapped (the start-up waits 500 ms)", "<= 530 ms", "%.1f ms (%.1f-%.1f)" % (med, min(after_map), max(after_map)), med <= 530))
+        checks.append(("board ready after the window mapped (timer armed just before)", "<= 530 ms", "%.1f ms (%.1f-%.1f)" % (med, min(after_map), max(after_map)), med <= 530))
     for name, limit, what in (
         ("BM_Move", 20.0, "one move, CPU"),
         ("BM_Deal/8", 100.0, "a deal at 8x8, CPU"),
@@ -254,19 +287,26 @@ def main():
     ap.add_argument("--micro-json", help="Google Benchmark JSON output to check targets against")
     ap.add_argument("--out", help="also write the report to this file")
     ap.add_argument("--no-session-bus", action="store_true", help="run without a session bus")
+    ap.add_argument(
+        "--variant",
+        action="append",
+        default=[],
+        metavar="NAME=PATH",
+        help="also run another build of our program (a proposed change), measured like ours",
+    )
     ap.add_argument("--keep", action="store_true", help="keep the work folder (logs, pictures)")
     args = ap.parse_args()
 
     workdir = tempfile.mkdtemp(prefix="slide-bench-")
     try:
-        # Our program runs from a copy, so that its settings file is its own.
-        exe = os.path.join(workdir, "slide-puzzle")
-        shutil.copy2(args.exe, exe)
         programs = [
-            {"name": "ours", "cmd": [exe], "probe_args": ["--ready", "dealt", "--click", "ours"], "settings": exe + ".ini"},
+            ours_program("ours", args.exe, workdir),
             {"name": "sgt-fifteen", "cmd": [SGT, SGT_GAME], "probe_args": ["--ready", "stable", "--click", "sgt:3"]},
             {"name": "gnome-taquin", "cmd": [TAQUIN], "probe_args": ["--ready", "stable", "--click", "taquin:4"]},
         ]
+        for v in args.variant:
+            name, _, path = v.partition("=")
+            programs.append(ours_program(name, path, workdir))
         for p in programs[1:]:
             if not os.access(p["cmd"][0], os.X_OK):
                 raise SystemExit("missing %s: run scripts/deps.sh bench" % p["cmd"][0])
@@ -293,6 +333,21 @@ def main():
             log("work folder kept: " + workdir)
         else:
             shutil.rmtree(workdir, ignore_errors=True)
+
+
+def ours_program(name, exe, workdir):
+    """Our program, run from a copy of its own so that its settings file is its own."""
+    folder = os.path.join(workdir, name)
+    os.makedirs(folder)
+    copy = os.path.join(folder, "slide-puzzle")
+    shutil.copy2(exe, copy)
+    settings = copy + ".ini"
+    return {
+        "name": name,
+        "cmd": [copy],
+        "probe_args": ["--ready", "dealt", "--click", "ours", "--mark", settings],
+        "settings": settings,
+    }
 
 
 def machine_lines():

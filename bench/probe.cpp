@@ -30,6 +30,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,10 +44,14 @@ double Now() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// A run that cannot go on; main reports it as the status, after the program under test
+// has been stopped by the unwinding.
+struct Failure {
+    std::string Why;
+};
+
 [[noreturn]] void Fail(const std::string& Why) {
-    std::printf("status=%s\n", Why.c_str());
-    std::fflush(stdout);
-    std::exit(2);
+    throw Failure{Why};
 }
 
 struct Options {
@@ -54,6 +59,7 @@ struct Options {
     std::string Click;            // fixed:X,Y | sgt:N | taquin
     std::string Log = "/dev/null";
     std::string Dump; // prefix for PPM pictures of the settled window and the click
+    std::string Mark; // a file whose first appearance or change is timed (mark_ms)
     double HoldMs = 1000;
     double TimeoutMs = 20000;
     std::vector<char*> Command;
@@ -79,6 +85,8 @@ Options ParseOptions(int argc, char** argv) {
             o.Log = value();
         else if (a == "--dump")
             o.Dump = value();
+        else if (a == "--mark")
+            o.Mark = value();
         else if (a == "--hold-ms")
             o.HoldMs = std::stod(value());
         else if (a == "--timeout-ms")
@@ -174,62 +182,168 @@ double CpuFromSchedstat(pid_t Pid) {
     return ec ? NAN : total / 1e6;
 }
 
-// Rss and Pss in kB.
-std::pair<long, long> Memory(pid_t Pid) {
+// Resident, proportional and anonymous memory in kB. Pss shares each page among all
+// processes of the machine that map it, so it falls while another program with the
+// same libraries runs; anonymous memory (heap, stacks) is the program's own.
+struct TMemory {
+    long Rss = -1, Pss = -1, Anon = -1;
+};
+
+TMemory Memory(pid_t Pid) {
     std::ifstream f("/proc/" + std::to_string(Pid) + "/smaps_rollup");
-    std::string key;
-    long value = 0, rss = -1, pss = -1;
-    std::string unit;
+    std::string key, unit;
+    long value = 0;
+    TMemory m;
     while (f >> key) {
-        if (key == "Rss:" && f >> value >> unit) rss = value;
-        else if (key == "Pss:" && f >> value >> unit) pss = value;
-        else f.ignore(1 << 20, '\n');
+        if (!(f >> value)) {
+            f.clear();
+            f.ignore(1 << 20, '\n');
+            continue;
+        }
+        f >> unit;
+        if (key == "Rss:") m.Rss = value;
+        if (key == "Pss:") m.Pss = value;
+        if (key == "Anonymous:") m.Anon = value;
     }
-    return {rss, pss};
+    return m;
+}
+
+// Tells when a file in a folder is first created, written or opened: a marker of work
+// inside the program that shows nowhere on screen.
+class FileMark {
+  public:
+    explicit FileMark(const std::string& Path) {
+        if (Path.empty()) return;
+        const std::filesystem::path p(Path);
+        name = p.filename().string();
+        fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd >= 0)
+            inotify_add_watch(fd, p.parent_path().empty() ? "." : p.parent_path().c_str(),
+                              IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_OPEN);
+    }
+    ~FileMark() {
+        if (fd >= 0) close(fd);
+    }
+    FileMark(const FileMark&) = delete;
+    FileMark& operator=(const FileMark&) = delete;
+
+    // Notes the time of the first event on the file. Events are timed when read, so
+    // the probe polls this together with the X connection.
+    void Poll() {
+        if (fd < 0 || !std::isnan(At)) return;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return;
+            for (ssize_t i = 0; i < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + i);
+                if (e->len && std::string(e->name).rfind(name, 0) == 0 && std::isnan(At))
+                    At = Now();
+                i += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+    int Fd() const { return fd; }
+    double At = NAN;
+
+  private:
+    int fd = -1;
+    std::string name;
+};
+
+// How many other processes of the machine map the library that holds most of the
+// process's resident pages (its toolkit): while any does, its Pss is that much lower.
+int Sharers(pid_t Pid) {
+    std::ifstream f("/proc/" + std::to_string(Pid) + "/smaps");
+    std::map<std::string, long> rss;
+    std::string line, current;
+    while (std::getline(f, line)) {
+        std::istringstream in(line);
+        std::string first;
+        in >> first;
+        if (first.find('-') != std::string::npos && first.back() != ':') {
+            std::string perms, offset, dev, inode, path;
+            in >> perms >> offset >> dev >> inode >> path;
+            current = path.rfind("/", 0) == 0 && path.find(".so") != std::string::npos ? path : "";
+        } else if (first == "Rss:" && !current.empty()) {
+            long kb = 0;
+            in >> kb;
+            rss[current] += kb;
+        }
+    }
+    std::string biggest;
+    long most = 0;
+    for (const auto& [path, kb] : rss)
+        if (kb > most) most = kb, biggest = path;
+    if (biggest.empty()) return -1;
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos ||
+            name == std::to_string(Pid))
+            continue;
+        std::ifstream maps(entry.path() / "maps");
+        std::string l;
+        while (std::getline(maps, l))
+            if (l.size() >= biggest.size() &&
+                l.compare(l.size() - biggest.size(), biggest.size(), biggest) == 0) {
+                count++;
+                break;
+            }
+    }
+    return count;
 }
 
 // ---- the X side
 
-struct Display_ {
+struct XConnection {
     Display* Dpy = nullptr;
     Window Root = 0;
     int DamageEvent = 0, DamageError = 0;
     Atom NetWmPid = 0, NetCloseWindow = 0;
-    ~Display_() {
+    ~XConnection() {
         if (Dpy) XCloseDisplay(Dpy);
     }
 };
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; } // windows vanish under our feet
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+} // windows vanish under our feet
+
+FileMark* Marker = nullptr; // watched while we wait for X events
 
 // The next event, or nothing once the deadline has passed.
-std::optional<XEvent> NextEvent(Display_& X, double Deadline) {
+std::optional<XEvent> NextEvent(XConnection& X, double Deadline) {
+    if (Marker) Marker->Poll();
     while (!XPending(X.Dpy)) {
         const double left = Deadline - Now();
         if (left <= 0) return std::nullopt;
-        pollfd p{ConnectionNumber(X.Dpy), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(std::ceil(left)));
+        pollfd p[2] = {{ConnectionNumber(X.Dpy), POLLIN, 0}, {-1, POLLIN, 0}};
+        if (Marker && std::isnan(Marker->At)) p[1].fd = Marker->Fd();
+        poll(p, 2, static_cast<int>(std::ceil(left)));
+        if (Marker) Marker->Poll();
     }
     XEvent e;
     XNextEvent(X.Dpy, &e);
     return e;
 }
 
-long WindowPid(Display_& X, Window W) {
+long WindowPid(XConnection& X, Window W) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     long pid = -1;
-    if (XGetWindowProperty(X.Dpy, W, X.NetWmPid, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(X.Dpy, W, X.NetWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
         data && count == 1 && format == 32)
         pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
     if (data) XFree(data);
     return pid;
 }
 
-Image Capture(Display_& X, Window W) {
+Image Capture(XConnection& X, Window W) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(X.Dpy, W, &a) || a.map_state != IsViewable) return {};
     XImage* xi = XGetImage(X.Dpy, W, 0, 0, static_cast<unsigned>(a.width),
@@ -246,15 +360,16 @@ Image Capture(Display_& X, Window W) {
                 p = reinterpret_cast<const uint32_t*>(xi->data + y * xi->bytes_per_line)[x];
             else
                 p = XGetPixel(xi, x, y); // assumes 8 bits per primary
-            img.Set(x, y, Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
-                              static_cast<uint8_t>(p)});
+            img.Set(x, y,
+                    Rgb{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                        static_cast<uint8_t>(p)});
         }
     XDestroyImage(xi);
     return img;
 }
 
 struct Run {
-    Display_& X;
+    XConnection& X;
     const Options& O;
     Child C;
     Window Main = 0; // the program's main window once mapped
@@ -262,7 +377,7 @@ struct Run {
     double T0 = 0, Map = NAN, FirstPaint = NAN, LastDamage = NAN;
     std::function<void(double)> OnDrawn; // runs once for each burst of drawing
 
-    Run(Display_& X_, const Options& O_) : X(X_), O(O_) {}
+    Run(XConnection& X_, const Options& O_) : X(X_), O(O_) {}
     ~Run() {
         for (auto& [w, d] : Watched)
             XDamageDestroy(X.Dpy, d);
@@ -346,7 +461,7 @@ struct Run {
     }
 };
 
-void MoveAndClick(Display_& X, Window W, Point P, bool Press) {
+void MoveAndClick(XConnection& X, Window W, Point P, bool Press) {
     int rx = 0, ry = 0;
     Window child = 0;
     XTranslateCoordinates(X.Dpy, W, X.Root, P.X, P.Y, &rx, &ry, &child);
@@ -359,7 +474,7 @@ void MoveAndClick(Display_& X, Window W, Point P, bool Press) {
     XFlush(X.Dpy);
 }
 
-void CloseRequest(Display_& X, Window W) {
+void CloseRequest(XConnection& X, Window W) {
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = W;
@@ -380,7 +495,18 @@ std::string Fmt(double V) {
 
 } // namespace
 
+int Measure(int argc, char** argv);
+
 int main(int argc, char** argv) {
+    try {
+        return Measure(argc, argv);
+    } catch (const Failure& f) {
+        std::printf("status=%s\n", f.Why.c_str());
+        return 2;
+    }
+}
+
+int Measure(int argc, char** argv) {
     // "--where MODE PICTURE.ppm": where a click would go on a saved picture.
     if (argc == 4 && std::string(argv[1]) == "--where") {
         const std::optional<Point> p = ClickPoint(argv[2], Image::ReadPpm(argv[3]));
@@ -391,7 +517,7 @@ int main(int argc, char** argv) {
     const Options o = ParseOptions(argc, argv);
     signal(SIGPIPE, SIG_IGN);
 
-    Display_ X;
+    XConnection X;
     X.Dpy = XOpenDisplay(nullptr);
     if (!X.Dpy) Fail("no-display");
     XSetErrorHandler(IgnoreErrors);
@@ -405,6 +531,8 @@ int main(int argc, char** argv) {
     XSelectInput(X.Dpy, X.Root, SubstructureNotifyMask);
     XSync(X.Dpy, False);
 
+    FileMark mark(o.Mark);
+    Marker = &mark;
     Run r(X, o);
     r.T0 = Now();
     Start(r.C, o);
@@ -427,17 +555,19 @@ int main(int argc, char** argv) {
         shots.emplace_back(t, img.Hash());
         if (o.Ready == "dealt" && std::isnan(ready) && OursDealt(img)) ready = t;
     };
-    judge(r.Map); // some programs draw before we could watch
+    // No picture at the mapping itself: until the program draws, the window may show
+    // whatever stood there before, even a picture like its own.
     r.OnDrawn = judge;
     const double memoryAt = r.Map + o.HoldMs;
-    std::pair<long, long> mem{-1, -1};
+    TMemory mem;
     while (Now() < deadline) {
-        if (mem.first < 0 && Now() >= memoryAt) mem = Memory(r.C.Pid);
+        if (mem.Rss < 0 && Now() >= memoryAt) mem = Memory(r.C.Pid);
         const bool waitingForReady = o.Ready == "dealt" && std::isnan(ready);
-        if (mem.first >= 0 && !waitingForReady) break;
-        r.WaitDrawn(mem.first < 0 ? memoryAt : deadline);
+        if (mem.Rss >= 0 && !waitingForReady) break;
+        r.WaitDrawn(mem.Rss < 0 ? memoryAt : deadline);
     }
-    if (mem.first < 0) Fail("no-memory-sample");
+    if (mem.Rss < 0) Fail("no-memory-sample");
+    const int sharers = Sharers(r.C.Pid);
 
     // The settled picture: the first shot that showed it is when the board was ready.
     r.Settle(300, Now() + 5000);
@@ -484,11 +614,12 @@ int main(int argc, char** argv) {
     if (!WaitExit(r.C, closing + 10000)) Fail("did-not-exit");
     const double closeMs = Now() - closing;
 
-    std::printf("map_ms=%s paint_ms=%s ready_ms=%s cpu_ms=%s cpu_sched_ms=%s rss_kb=%ld "
-                "pss_kb=%ld click_ms=%s close_ms=%s exit=%d status=ok\n",
-                Fmt(r.Map - r.T0).c_str(), Fmt(r.FirstPaint - r.T0).c_str(),
-                Fmt(ready - r.T0).c_str(), Fmt(cpuStat).c_str(), Fmt(cpuSched).c_str(),
-                mem.first, mem.second, Fmt(clickMs).c_str(), Fmt(closeMs).c_str(),
-                WIFEXITED(r.C.ExitStatus) ? WEXITSTATUS(r.C.ExitStatus) : 128 + WTERMSIG(r.C.ExitStatus));
+    std::printf(
+        "map_ms=%s paint_ms=%s ready_ms=%s mark_ms=%s cpu_ms=%s cpu_sched_ms=%s rss_kb=%ld "
+        "pss_kb=%ld anon_kb=%ld sharers=%d click_ms=%s close_ms=%s exit=%d status=ok\n",
+        Fmt(r.Map - r.T0).c_str(), Fmt(r.FirstPaint - r.T0).c_str(), Fmt(ready - r.T0).c_str(),
+        Fmt(mark.At - r.T0).c_str(), Fmt(cpuStat).c_str(), Fmt(cpuSched).c_str(), mem.Rss, mem.Pss,
+        mem.Anon, sharers, Fmt(clickMs).c_str(), Fmt(closeMs).c_str(),
+        WIFEXITED(r.C.ExitStatus) ? WEXITSTATUS(r.C.ExitStatus) : 128 + WTERMSIG(r.C.ExitStatus));
     return 0;
 }

@@ -90,12 +90,16 @@ Rect InsideFrame(const Image& I, Rgb Frame) {
         const int most = *std::max_element(counts.begin(), counts.end());
         const int n = static_cast<int>(counts.size());
         int first = 0, last = n - 1;
-        while (first < n && counts[static_cast<size_t>(first)] * 2 < most) first++; // before
-        while (last >= 0 && counts[static_cast<size_t>(last)] * 2 < most) last--;    // after
+        while (first < n && counts[static_cast<size_t>(first)] * 2 < most)
+            first++; // before
+        while (last >= 0 && counts[static_cast<size_t>(last)] * 2 < most)
+            last--; // after
         From = first;
-        while (From <= last && counts[static_cast<size_t>(From)] * 2 >= most) From++;
+        while (From <= last && counts[static_cast<size_t>(From)] * 2 >= most)
+            From++;
         To = last;
-        while (To >= From && counts[static_cast<size_t>(To)] * 2 >= most) To--;
+        while (To >= From && counts[static_cast<size_t>(To)] * 2 >= most)
+            To--;
     };
     Rect r;
     if (rows.empty() || cols.empty()) return r;
@@ -105,9 +109,10 @@ Rect InsideFrame(const Image& I, Rgb Frame) {
 }
 
 // In an N x N grid over the rectangle: the centre of a tile beside the one empty cell
-// (a cell of one colour all over), taking the tile above it first, then left, right,
-// below. Nothing when no single empty cell is seen.
-std::optional<Point> BesideEmptyCell(const Image& I, Rect Board, int N) {
+// (a cell all of one colour, of the colour given when there is one), taking the tile
+// above it first, then left, right, below. Nothing when no single empty cell is seen.
+std::optional<Point> BesideEmptyCell(const Image& I, Rect Board, int N,
+                                     std::optional<Rgb> Colour = std::nullopt) {
     if (Board.Empty() || N < 2) return std::nullopt;
     const double cw = (Board.X1 - Board.X0 + 1) / static_cast<double>(N);
     const double ch = (Board.Y1 - Board.Y0 + 1) / static_cast<double>(N);
@@ -119,6 +124,7 @@ std::optional<Point> BesideEmptyCell(const Image& I, Rect Board, int N) {
         const Point c = centre(Col, Row);
         const int rx = static_cast<int>(cw * 0.35), ry = static_cast<int>(ch * 0.35);
         const Rgb first = I.At(c.X, c.Y);
+        if (Colour && first != *Colour) return false;
         for (int y = c.Y - ry; y <= c.Y + ry; y++)
             for (int x = c.X - rx; x <= c.X + rx; x++)
                 if (!I.Inside(x, y) || I.At(x, y) != first) return false;
@@ -163,8 +169,9 @@ std::optional<Point> ClickPoint(const std::string& Mode, const Image& Client) {
     // A 3D-look board whose tiles have white upper-left edges: they span the board.
     if (std::sscanf(Mode.c_str(), "sgt:%d", &n) == 1)
         return BesideEmptyCell(Client, BoundsOf(Client, Rgb{255, 255, 255}), n);
-    // A board inside a dark grey frame.
+    // A board of pictures inside a dark grey frame; a picture may hold a plain patch,
+    // so the empty cell is known by its light grey too.
     if (std::sscanf(Mode.c_str(), "taquin:%d", &n) == 1)
-        return BesideEmptyCell(Client, InsideFrame(Client, Rgb{76, 76, 76}), n);
+        return BesideEmptyCell(Client, InsideFrame(Client, Rgb{76, 76, 76}), n, Rgb{204, 204, 204});
     return std::nullopt;
 }

@@ -6,7 +6,7 @@ PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchma
  fonts-liberation fonts-dejavu-core xvfb openbox xdotool wmctrl x11-utils imagemagick \
  libx11-dev libxtst-dev clang-format python3"
 if [ "$1" = "bench" ]; then
-  PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps"
+  PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi
 missing=""
 for p in $PKGS; do

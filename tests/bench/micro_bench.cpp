@@ -19,6 +19,16 @@ void RemoveSettings() {
     std::remove(ChangeFileExt(GetModuleFileName(), ".ini").c_str());
 }
 
+// Pausing and resuming the clock, as HandlePostedEvents does, costs about this much; it
+// is counted in the benchmarks that call it and is to be taken off their times.
+void BM_PauseResumeOverhead(benchmark::State& State) {
+    for (auto _ : State) {
+        State.PauseTiming();
+        State.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PauseResumeOverhead)->Unit(benchmark::kMicrosecond);
+
 // A window as the program has it once its start-up tick has run: 63 tiles, a dealt board.
 class Game {
   public:
@@ -50,12 +60,22 @@ class Game {
     std::unique_ptr<TSlideWindow> window;
 };
 
+// The program's event loop runs between two clicks and handles what the last one
+// posted (repaints above all); so do we, off the clock, or the queue would grow.
+void HandlePostedEvents(benchmark::State& State) {
+    State.PauseTiming();
+    QApplication::processEvents();
+    State.ResumeTiming();
+}
+
 // ScrambleBtnClick alone: what "Start" costs once the board of that size is set up.
 void BM_Deal(benchmark::State& State) {
     Game game;
     game->MakeArray(static_cast<int>(State.range(0)));
-    for (auto _ : State)
+    for (auto _ : State) {
         game->ScrambleBtnClick(game->BitBtn1);
+        HandlePostedEvents(State);
+    }
 }
 BENCHMARK(BM_Deal)->DenseRange(3, 8)->Unit(benchmark::kMicrosecond);
 
@@ -63,8 +83,10 @@ BENCHMARK(BM_Deal)->DenseRange(3, 8)->Unit(benchmark::kMicrosecond);
 void BM_MakeArray(benchmark::State& State) {
     Game game;
     const int n = static_cast<int>(State.range(0));
-    for (auto _ : State)
+    for (auto _ : State) {
         game->MakeArray(n);
+        HandlePostedEvents(State);
+    }
 }
 BENCHMARK(BM_MakeArray)->DenseRange(3, 8, 5)->Unit(benchmark::kMicrosecond);
 
@@ -73,8 +95,10 @@ BENCHMARK(BM_MakeArray)->DenseRange(3, 8, 5)->Unit(benchmark::kMicrosecond);
 void BM_Move(benchmark::State& State) {
     Game game;
     TPanel* eight = game.Tile(8);
-    for (auto _ : State)
+    for (auto _ : State) {
         game->Btn1MouseDown(eight, mbLeft, 0, 5, 5);
+        HandlePostedEvents(State);
+    }
     const bool everyPressMoved = game->Panel3->Tag == static_cast<int>(State.iterations());
     State.SetLabel(everyPressMoved ? "every press moved" : "A PRESS DID NOT MOVE");
 }
