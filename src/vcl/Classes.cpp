@@ -18,12 +18,18 @@ void TComponent::DestroyComponents() {
         delete components.back();
 }
 
+namespace {
+// Names are plain ASCII; the C library's tolower looks the locale up on every call.
+unsigned char Fold(unsigned char C) {
+    return C >= 'A' && C <= 'Z' ? static_cast<unsigned char>(C - 'A' + 'a') : C;
+}
+} // namespace
+
 TComponent* TComponent::FindComponent(const String& AName) const {
     if (AName.empty()) return nullptr;
     auto sameName = [&AName](const TComponent* c) {
-        return std::equal(
-            c->Name.begin(), c->Name.end(), AName.begin(), AName.end(),
-            [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+        return std::equal(c->Name.begin(), c->Name.end(), AName.begin(), AName.end(),
+                          [](unsigned char a, unsigned char b) { return Fold(a) == Fold(b); });
     };
     auto it = std::find_if(components.begin(), components.end(), sameName);
     return it == components.end() ? nullptr : *it;

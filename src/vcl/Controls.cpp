@@ -4,8 +4,10 @@
 #include "vcl/Widgets.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -328,14 +330,21 @@ QPixmap GlyphImage(const QImage& Strip, int Index, int Width, QRgb Transparent) 
 }
 } // namespace
 
+QImage ReadBmp(const void* Data, std::size_t Size) {
+    QByteArray bytes =
+        QByteArray::fromRawData(static_cast<const char*>(Data), static_cast<qsizetype>(Size));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "BMP");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 void TBitBtn::LoadGlyph(const char* ResourceName, int NumGlyphs) {
     auto* button = static_cast<ButtonWidget*>(Widget());
     HRSRC res = FindResource(ResourceName, "BMP");
     if (!button || !res || NumGlyphs < 1) return;
-    QImage strip;
-    if (!strip.loadFromData(static_cast<const uchar*>(LockResource(LoadResource(res))),
-                            static_cast<int>(SizeofResource(res)), "BMP"))
-        return;
+    const QImage strip = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
+    if (strip.isNull()) return;
     const int width = strip.width() / NumGlyphs;
     if (width < 1 || strip.height() < 1) return;
     const QRgb transparent = strip.pixel(0, strip.height() - 1);

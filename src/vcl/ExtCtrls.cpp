@@ -15,6 +15,8 @@ struct TTimer::Impl {
 };
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), d(std::make_unique<Impl>()) {
+    // Qt's default coarse timers may fire up to 5 % early or late.
+    d->timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&d->timer, &QTimer::timeout, &d->timer, [this] {
         if (!OnTimer) return;
         TNotifyEvent handler = OnTimer;

@@ -17,8 +17,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
-#include <QWindow>
 #include <QTimer>
+#include <QWindow>
 
 #include <exception>
 #include <vector>
@@ -428,6 +428,9 @@ struct TApplication::Impl {
 
 TApplication::TApplication(int& argc, char** argv)
     : TComponent(nullptr), d(std::make_unique<Impl>()) {
+    // Qt's own event dispatcher wakes its loop once per pass; the GLib one writes to its
+    // wake-up descriptor for every posted event, and showing the board posts one per tile.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     d->app = std::make_unique<SlideApplication>(argc, argv);
     // Only closing the main form ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -435,10 +438,8 @@ TApplication::TApplication(int& argc, char** argv)
     Screen = &d->screen;
     soundDeviceRequested = false;
     if (HRSRC res = FindResource("MAINICON", "BMP")) {
-        QImage icon;
-        if (icon.loadFromData(static_cast<const uchar*>(LockResource(LoadResource(res))),
-                              static_cast<int>(SizeofResource(res)), "BMP"))
-            QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+        const QImage icon = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
+        if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     }
 }
 

@@ -4,10 +4,13 @@
 #include "vcl/IniFiles.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -226,10 +229,28 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
     }
     std::string out = WithKey(text, section, ident, Value);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) WriteFailed(fileName);
-    const auto size = static_cast<qint64>(out.size());
-    if (file.write(out.data(), size) != size || !file.commit()) WriteFailed(fileName);
+    // A new file beside the old one, renamed over it: a reader sees the old text or the
+    // new, never half of one. No sync to disk: the text has to be in the file for the
+    // next reader, and a sync per key made every write wait for the disk.
+    // The new file takes the old one's permissions, or the usual ones of a new file.
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(fileName.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string temp = fileName + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) WriteFailed(fileName);
+    const bool written = ::fchmod(fd, mode) == 0 &&
+                         ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    if (::close(fd) != 0 || !written || std::rename(temp.c_str(), fileName.c_str()) != 0) {
+        std::remove(temp.c_str());
+        WriteFailed(fileName);
+    }
 }
 
 int TIniFile::ReadInteger(const String& Section, const String& Ident, int Default) const {

@@ -8,6 +8,44 @@
 
 namespace {
 
+// SDL, and the sound libraries it is linked with, load only when the device opens,
+// after the window shows: the window needs none of them.
+struct TSdl {
+    void* Lib = nullptr;
+    decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+    decltype(&SDL_LockAudioDevice) LockAudioDevice = nullptr;
+    decltype(&SDL_UnlockAudioDevice) UnlockAudioDevice = nullptr;
+} Sdl;
+
+template <typename F> bool Bind(F& Fn, const char* Name) {
+    Fn = reinterpret_cast<F>(dlsym(Sdl.Lib, Name));
+    return Fn != nullptr;
+}
+
+bool LoadSdl() {
+    if (Sdl.Lib) return true;
+    Sdl.Lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!Sdl.Lib) return false;
+    const bool ok = Bind(Sdl.SetHint, "SDL_SetHint") &&
+                    Bind(Sdl.InitSubSystem, "SDL_InitSubSystem") &&
+                    Bind(Sdl.QuitSubSystem, "SDL_QuitSubSystem") &&
+                    Bind(Sdl.OpenAudioDevice, "SDL_OpenAudioDevice") &&
+                    Bind(Sdl.PauseAudioDevice, "SDL_PauseAudioDevice") &&
+                    Bind(Sdl.CloseAudioDevice, "SDL_CloseAudioDevice") &&
+                    Bind(Sdl.LockAudioDevice, "SDL_LockAudioDevice") &&
+                    Bind(Sdl.UnlockAudioDevice, "SDL_UnlockAudioDevice");
+    if (!ok) {
+        dlclose(Sdl.Lib);
+        Sdl = {};
+    }
+    return ok;
+}
+
 constexpr int Rate = 11025;
 constexpr Uint8 Silence = 128; // unsigned 8-bit samples
 // A short buffer (about 23 ms) so a cue starts without a noticeable delay.
@@ -92,7 +130,7 @@ void QuietAlsa() {
 
 void QuitAudio() {
     CloseSoundDevice();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl.QuitSubSystem(SDL_INIT_AUDIO);
     if (Alsa) dlclose(Alsa);
     Alsa = nullptr;
 }
@@ -102,10 +140,11 @@ void QuitAudio() {
 void OpenSoundDevice() {
     if (Device) return;
     if (!AudioStarted) {
+        if (!LoadSdl()) return;
         // Leave SIGINT and SIGTERM to the application; SDL would swallow them.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        Sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (!Alsa) QuietAlsa();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return; // no audio: stay silent
+        if (Sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return; // no audio: stay silent
         AudioStarted = true;
         std::atexit(QuitAudio);
     }
@@ -117,13 +156,13 @@ void OpenSoundDevice() {
     Want.callback = FillBuffer;
     // No allowed changes: the callback always sees our own format and SDL converts
     // for the hardware.
-    Device = SDL_OpenAudioDevice(nullptr, 0, &Want, nullptr, 0);
-    if (Device) SDL_PauseAudioDevice(Device, 0);
+    Device = Sdl.OpenAudioDevice(nullptr, 0, &Want, nullptr, 0);
+    if (Device) Sdl.PauseAudioDevice(Device, 0);
 }
 
 void CloseSoundDevice() {
     if (!Device) return;
-    SDL_CloseAudioDevice(Device); // stops the audio thread; the disk driver flushes here
+    Sdl.CloseAudioDevice(Device); // stops the audio thread; the disk driver flushes here
     Device = 0;
     Cue = {};
 }
@@ -143,19 +182,19 @@ bool sndPlaySound(const void* Wave, unsigned Flags) {
     ++Trace.Calls;
     if (Observer) Observer(Wave);
     if (!Device) return false;
-    SDL_LockAudioDevice(Device);
+    Sdl.LockAudioDevice(Device);
     Cue = Next; // cuts off whatever was playing
-    SDL_UnlockAudioDevice(Device);
+    Sdl.UnlockAudioDevice(Device);
     return true;
 }
 
 TSoundTrace SoundTrace() {
     TSoundTrace Now = Trace;
     if (Device) {
-        SDL_LockAudioDevice(Device);
+        Sdl.LockAudioDevice(Device);
         Now.Playing = Cue.Image;
         Now.Left = Cue.Length - Cue.Position;
-        SDL_UnlockAudioDevice(Device);
+        Sdl.UnlockAudioDevice(Device);
     }
     return Now;
 }

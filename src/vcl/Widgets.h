@@ -2,15 +2,20 @@
 // The Qt widgets behind the controls; private to the platform layer.
 #include "vcl/Graphics.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QSize>
 #include <QWidget>
+#include <cstddef>
 
 class TControl;
 class TPanel;
 class TForm;
 
 QColor ToQColor(TColor Color);
+// Decodes a BMP image held in memory with Qt's built-in reader alone: QImage asked to
+// load "BMP" data first loads every image-format plugin to ask whether it reads BMP.
+QImage ReadBmp(const void* Data, std::size_t Size);
 QFont ToQFont(const TFont& Font);
 
 // A widget that knows its control until the control lets go of it, so that no event
