@@ -64,9 +64,11 @@ struct TCue {
 bool AudioStarted = false;
 void* Alsa = nullptr; // our reference to ALSA, held while SDL may use it
 SDL_AudioDeviceID Device = 0;
-TCue Cue;                                  // guarded by the device lock while the device is open
-TSoundTrace Trace{};                       // user-interface thread only
-std::function<void(const void*)> Observer; // user-interface thread only; tests set it
+TCue Cue;            // guarded by the device lock while the device is open
+TSoundTrace Trace{}; // user-interface thread only
+
+// Tests only; neither the exit hook nor the device callback touches it.
+std::function<void(const void*)> Observer;
 
 Uint32 Read32(const Uint8* P) {
     return Uint32(P[0]) | Uint32(P[1]) << 8 | Uint32(P[2]) << 16 | Uint32(P[3]) << 24;
