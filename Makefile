@@ -25,9 +25,10 @@ sanitize: deps
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -L unit
 
-bench: build
+# The peers it compares with are installed first; the script builds what it runs.
+bench: deps
 	@scripts/deps.sh bench
-	scripts/bench.sh
+	BUILD=$(BUILD) scripts/bench.sh
 
 screenshot: build
 	scripts/screenshot.sh $(BUILD)
