@@ -42,14 +42,6 @@ bool IsNonZeroDigit(char C) {
     return C >= '1' && C <= '9';
 }
 
-// The window system keeps bounds in ints and overflows on sums near the ends of their
-// range. No screen reaches this far, so holding a value read within it changes nothing
-// that the screen limits of LoadWindowPos decide.
-constexpr int Farthest = 1 << 24;
-int ReadBound(const String& Section, const String& Key, int Current) {
-    return std::clamp(ReadInt(Section, Key, Current), -Farthest, Farthest);
-}
-
 // a - b without overflow, brought back into int's range.
 int ClampedDifference(int A, int B) {
     std::int64_t d = static_cast<std::int64_t>(A) - B;
@@ -125,11 +117,11 @@ void SaveWindowPos(TForm* Window, bool WithSize) {
 void LoadWindowPos(TForm* Window, bool WithSize) {
     SettingsScope scope;
     const String section = WindowSection(Window);
-    Window->Top = ReadBound(section, "Top", Window->Top);
-    Window->Left = ReadBound(section, "Left", Window->Left);
+    Window->Top = ReadInt(section, "Top", Window->Top);
+    Window->Left = ReadInt(section, "Left", Window->Left);
     if (WithSize) {
-        Window->Width = ReadBound(section, "Width", Window->Width);
-        Window->Height = ReadBound(section, "Height", Window->Height);
+        Window->Width = ReadInt(section, "Width", Window->Width);
+        Window->Height = ReadInt(section, "Height", Window->Height);
         if (Screen->Width < Window->Width) Window->Width = Screen->Width;
         if (Screen->Height < Window->Height) Window->Height = Screen->Height;
         if (ReadBool(section, "Max", false)) Window->WindowState = wsMaximized;

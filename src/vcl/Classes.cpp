@@ -1,7 +1,6 @@
 #include "vcl/Classes.h"
 
 #include <algorithm>
-#include <cctype>
 
 TComponent::TComponent(TComponent* AOwner) : owner(AOwner) {
     if (owner) owner->components.push_back(this);
@@ -18,21 +17,18 @@ void TComponent::DestroyComponents() {
         delete components.back();
 }
 
-namespace {
-// Names are plain ASCII; the C library's tolower looks the locale up on every call.
-unsigned char Fold(unsigned char C) {
-    return C >= 'A' && C <= 'Z' ? static_cast<unsigned char>(C - 'A' + 'a') : C;
-}
-} // namespace
-
 TComponent* TComponent::FindComponent(const String& AName) const {
     if (AName.empty()) return nullptr;
-    auto sameName = [&AName](const TComponent* c) {
-        return std::equal(c->Name.begin(), c->Name.end(), AName.begin(), AName.end(),
-                          [](unsigned char a, unsigned char b) { return Fold(a) == Fold(b); });
-    };
-    auto it = std::find_if(components.begin(), components.end(), sameName);
+    auto it = std::find_if(components.begin(), components.end(),
+                           [&AName](const TComponent* c) { return SameText(c->Name, AName); });
     return it == components.end() ? nullptr : *it;
+}
+
+// Names are plain ASCII; the C library's tolower looks the locale up on every call.
+bool SameText(std::string_view A, std::string_view B) {
+    auto fold = [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; };
+    return std::equal(A.begin(), A.end(), B.begin(), B.end(),
+                      [&fold](char a, char b) { return fold(a) == fold(b); });
 }
 
 String IntToStr(int Value) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using String = std::string;
@@ -40,7 +41,6 @@ template <typename C, typename T, T (C::*Get)() const, void (C::*Set)(T)> class 
     template <typename U> friend bool operator==(const Property& P, const U& V) {
         return static_cast<T>(P) == V;
     }
-    friend bool operator==(const Property& A, const T& B) { return static_cast<T>(A) == B; }
 
   private:
     C* self;
@@ -93,3 +93,5 @@ template <typename T> void FreeAndNil(T*& Obj) {
 }
 
 String IntToStr(int Value);
+// Equal texts but for the case of ASCII letters, as names are compared.
+bool SameText(std::string_view A, std::string_view B);

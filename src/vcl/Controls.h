@@ -15,7 +15,6 @@ using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 enum TBevelCut { bvNone, bvLowered, bvRaised };
-enum TAlignment { taCenter };
 
 // A control lives on a parent control (or directly on a form) and is owned by a
 // component, usually the form; owner and parent need not be the same.

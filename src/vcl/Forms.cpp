@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -68,6 +69,17 @@ class SlideApplication : public QApplication {
         return QApplication::notify(Receiver, Event);
     }
 };
+
+// Qt keeps window bounds in ints and overflows on sums near the ends of their range.
+// No screen reaches this far, so holding a bound within it changes nothing that a
+// screen shows, whatever a settings file asks for.
+constexpr int Farthest = 1 << 24;
+int Position(int V) {
+    return std::clamp(V, -Farthest, Farthest);
+}
+int Extent(int V) {
+    return std::clamp(V, 0, Farthest);
+}
 
 // The window's outer bounds. The frame is asked of the window system each time: the
 // window manager changes it (a maximised window loses its borders) without moving the
@@ -218,6 +230,7 @@ int TForm::GetLeft() const {
 }
 
 void TForm::SetLeft(int V) {
+    V = Position(V);
     if (QWidget* w = Widget(); w && V != GetLeft()) w->move(V, OuterBounds(w).y());
 }
 
@@ -227,6 +240,7 @@ int TForm::GetTop() const {
 }
 
 void TForm::SetTop(int V) {
+    V = Position(V);
     if (QWidget* w = Widget(); w && V != GetTop()) w->move(OuterBounds(w).x(), V);
 }
 
@@ -238,7 +252,7 @@ int TForm::GetWidth() const {
 void TForm::SetWidth(int V) {
     const QWidget* w = Widget();
     if (!w || V == GetWidth()) return;
-    SetClientWidth(V - (OuterBounds(w).width() - w->width()));
+    SetClientWidth(Extent(V) - (OuterBounds(w).width() - w->width()));
 }
 
 int TForm::GetHeight() const {
@@ -249,7 +263,7 @@ int TForm::GetHeight() const {
 void TForm::SetHeight(int V) {
     const QWidget* w = Widget();
     if (!w || V == GetHeight()) return;
-    SetClientHeight(V - (OuterBounds(w).height() - w->height()));
+    SetClientHeight(Extent(V) - (OuterBounds(w).height() - w->height()));
 }
 
 int TForm::GetClientWidth() const {
@@ -259,7 +273,7 @@ int TForm::GetClientWidth() const {
 
 void TForm::SetClientWidth(int V) {
     if (TFormWidget* w = FormWidgetOf(this))
-        w->SetClientSize(QSize(V, w->NormalClientSize().height()));
+        w->SetClientSize(QSize(Extent(V), w->NormalClientSize().height()));
 }
 
 int TForm::GetClientHeight() const {
@@ -269,7 +283,7 @@ int TForm::GetClientHeight() const {
 
 void TForm::SetClientHeight(int V) {
     if (TFormWidget* w = FormWidgetOf(this))
-        w->SetClientSize(QSize(w->NormalClientSize().width(), V));
+        w->SetClientSize(QSize(w->NormalClientSize().width(), Extent(V)));
 }
 
 bool TForm::GetVisible() const {

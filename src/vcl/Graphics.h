@@ -8,7 +8,6 @@ using TColor = std::uint32_t;
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clRed = 0xFF0000;
 constexpr TColor clGray = 0x808080;
-constexpr TColor clOlive = 0x7F7F00;
 constexpr TColor clBtnFace = 0xFF000000u;    // the desktop's button face
 constexpr TColor clWindowText = 0xFF000001u; // the desktop's window text
 

@@ -27,17 +27,6 @@ std::string_view Trim(std::string_view S) {
     return S;
 }
 
-char FoldCase(char C) {
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-bool SameName(std::string_view A, std::string_view B) {
-    if (A.size() != B.size()) return false;
-    for (size_t i = 0; i < A.size(); ++i)
-        if (FoldCase(A[i]) != FoldCase(B[i])) return false;
-    return true;
-}
-
 // One line of the file: [Begin, ContentEnd) is its text, [ContentEnd, End) its "\n" or
 // "\r\n" (empty on a last line without one).
 struct Line {
@@ -99,13 +88,13 @@ Place Locate(const std::string& Text, const std::vector<Line>& Lines, std::strin
         ParsedLine parsed = ParseLine(content);
         if (parsed.Kind == LineKind::Section) {
             if (place.SectionFound) break;
-            if (SameName(parsed.Name, Section)) {
+            if (SameText(parsed.Name, Section)) {
                 place.SectionFound = true;
                 place.InsertAfter = i;
             }
         } else if (parsed.Kind == LineKind::Key && place.SectionFound) {
             place.InsertAfter = i;
-            if (SameName(parsed.Name, Ident)) {
+            if (SameText(parsed.Name, Ident)) {
                 place.KeyLine = i;
                 place.Value = parsed.Value;
                 break;
