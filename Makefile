@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build run test sanitize bench screenshot format clean
+.PHONY: all deps build run test test-sanitize sanitize fuzz bench screenshot format clean
 
 all: build
 
@@ -19,11 +19,17 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j 1 $(CTEST_ARGS)
 
-# The unit tests again under AddressSanitizer and UBSan.
-sanitize: deps
+# Every unit test again under AddressSanitizer with leak checking and UBSan, in a build
+# folder of its own; any report fails the run. Tests labelled "leaks" play a whole
+# session of the sanitized program and fail on anything it leaked.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+test-sanitize: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSLIDE_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -L unit
+	cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -L 'unit|leaks'
+
+sanitize: test-sanitize
 
 # The peers it compares with are installed first; the script builds what it runs.
 bench: deps

@@ -350,6 +350,50 @@ TEST_F(IniFileTest, ReplacingTheFileKeepsItsPermissions) {
     EXPECT_EQ(fs::status(Path()).permissions(), mode);
 }
 
+TEST_F(IniFileTest, ALeadingByteOrderMarkIsNotPartOfTheFirstLine) {
+    const std::string bom = "\xEF\xBB\xBF";
+    WriteAll(Path(), bom + "[Options]\r\nSlide Size=5\r\n");
+    EXPECT_EQ(Ini().ReadInteger("Options", "Slide Size", 3), 5);
+    Ini().WriteInteger("Options", "Slide Size", 6);
+    Ini().WriteBool("Options", "SlideSound", false);
+    EXPECT_EQ(ReadAll(Path()), bom + "[Options]\r\nSlide Size=6\r\nSlideSound=0\r\n");
+
+    // Only at the very start: elsewhere the bytes belong to the line.
+    WriteAll(Path(), "\n" + bom + "[Options]\nSlide Size=5\n");
+    EXPECT_EQ(Ini().ReadInteger("Options", "Slide Size", 3), 3);
+}
+
+TEST_F(IniFileTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
+    // The link names its target relative to the link's own folder.
+    fs::create_directory(Dir() / "kept");
+    const fs::path target = Dir() / "kept" / "real.ini";
+    WriteAll(target, "; mine\n[Options]\nSlide Size=5\n");
+    fs::create_symlink("kept/real.ini", Path());
+    EXPECT_EQ(Ini().ReadInteger("Options", "Slide Size", 3), 5);
+    Ini().WriteInteger("Options", "Slide Size", 7);
+    EXPECT_TRUE(fs::is_symlink(Path()));
+    EXPECT_EQ(fs::read_symlink(Path()), "kept/real.ini");
+    EXPECT_EQ(ReadAll(target), "; mine\n[Options]\nSlide Size=7\n");
+
+    // A link to a file not there yet creates the file, and a chain of links is followed.
+    fs::remove(Path());
+    fs::remove(target);
+    fs::create_symlink(Dir() / "middle.ini", Path());
+    fs::create_symlink(target, Dir() / "middle.ini");
+    Ini().WriteBool("Options", "SlideSound", false);
+    EXPECT_TRUE(fs::is_symlink(Path()));
+    EXPECT_TRUE(fs::is_symlink(Dir() / "middle.ini"));
+    EXPECT_EQ(ReadAll(target), "[Options]\nSlideSound=0\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir() / "kept"), fs::directory_iterator()), 1);
+
+    // A loop of links leads nowhere: the write is refused and the links stay.
+    fs::remove(Dir() / "middle.ini");
+    fs::create_symlink(Path(), Dir() / "middle.ini");
+    ExpectWriteError([&] { Ini().WriteBool("Options", "SlideSound", true); });
+    EXPECT_EQ(fs::read_symlink(Dir() / "middle.ini"), Path());
+    EXPECT_EQ(fs::read_symlink(Path()), Dir() / "middle.ini");
+}
+
 TEST_F(IniFileTest, NothingIsCached) {
     TIniFile reader = Ini();
     TIniFile writer = Ini();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -78,6 +79,9 @@ struct Place {
     std::string_view Value;        // the key's text, when present
 };
 
+// Editors may start a UTF-8 file with a byte-order mark; it is not part of the text.
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
 // Only the first section of a name counts, and its first key of a name.
 Place Locate(const std::string& Text, const std::vector<Line>& Lines, std::string_view Section,
              std::string_view Ident) {
@@ -85,6 +89,7 @@ Place Locate(const std::string& Text, const std::vector<Line>& Lines, std::strin
     for (size_t i = 0; i < Lines.size(); ++i) {
         std::string_view content(Text.data() + Lines[i].Begin,
                                  Lines[i].ContentEnd - Lines[i].Begin);
+        if (i == 0 && content.starts_with(Utf8Bom)) content.remove_prefix(Utf8Bom.size());
         ParsedLine parsed = ParseLine(content);
         if (parsed.Kind == LineKind::Section) {
             if (place.SectionFound) break;
@@ -176,6 +181,21 @@ std::string WithKey(const std::string& Text, std::string_view Section, std::stri
     throw Exception("Unable to write to " + FileName);
 }
 
+// The file a write replaces. A settings file that is a symbolic link is written through
+// to its target, so that the link stays in place and keeps pointing where it did.
+std::string WriteTarget(const String& FileName) {
+    namespace fs = std::filesystem;
+    fs::path path(FileName);
+    std::error_code error;
+    for (int hops = 0; hops < 40; ++hops) { // the kernel's own limit on a chain of links
+        if (!fs::is_symlink(fs::symlink_status(path, error))) return path.string();
+        fs::path target = fs::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    WriteFailed(FileName);
+}
+
 bool IsHexDigit(char C, unsigned& Digit) {
     if (C >= '0' && C <= '9')
         Digit = static_cast<unsigned>(C - '0');
@@ -222,21 +242,22 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
     // new, never half of one. No sync to disk: the text has to be in the file for the
     // next reader, and a sync per key made every write wait for the disk.
     // The new file takes the old one's permissions, or the usual ones of a new file.
+    const std::string target = WriteTarget(fileName);
     struct stat old {};
     mode_t mode = 0;
-    if (::stat(fileName.c_str(), &old) == 0) {
+    if (::stat(target.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    std::string temp = fileName + ".XXXXXX";
+    std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) WriteFailed(fileName);
     const bool written = ::fchmod(fd, mode) == 0 &&
                          ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
-    if (::close(fd) != 0 || !written || std::rename(temp.c_str(), fileName.c_str()) != 0) {
+    if (::close(fd) != 0 || !written || std::rename(temp.c_str(), target.c_str()) != 0) {
         std::remove(temp.c_str());
         WriteFailed(fileName);
     }

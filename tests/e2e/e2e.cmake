@@ -13,6 +13,10 @@ set(E2E_SCENARIOS
     maximised_close
     refused_writes
     garbage_settings)
+# Hostile settings files and writes that fail part-way (hostile.py).
+list(APPEND E2E_SCENARIOS)
+# Rough play at full speed (rough.py).
+list(APPEND E2E_SCENARIOS)
 
 foreach(scenario ${E2E_SCENARIOS})
     add_test(NAME e2e_${scenario}

@@ -22,12 +22,24 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import scenarios  # noqa: E402
 
+# Every scenario module lists its own; a name is defined once.
+SCENARIOS = dict(scenarios.SCENARIOS)
+for module in ("hostile", "rough"):
+    try:
+        extra = __import__(module).SCENARIOS
+    except ModuleNotFoundError as missing:
+        if missing.name != module:
+            raise
+        continue
+    assert not set(extra) & set(SCENARIOS), "scenario defined twice"
+    SCENARIOS.update(extra)
+
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("scenario", choices=sorted(scenarios.SCENARIOS))
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
 
     # A test runner's timeout sends SIGTERM: leave through the clean-up below, so that
@@ -42,7 +54,7 @@ def main():
     ok = False
     try:
         x.start()
-        scenarios.SCENARIOS[args.scenario](ctx)
+        SCENARIOS[args.scenario](ctx)
         ok = True
     except Exception as error:  # any error is a failed scenario; show what was on screen
         traceback.print_exc()
