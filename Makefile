@@ -31,6 +31,28 @@ test-sanitize: deps
 
 sanitize: test-sanitize
 
+# libFuzzer targets for the settings file and the integer conversion (tests/fuzz), built
+# with clang in build-fuzz. Each replays its committed corpus, then runs FUZZ_SECONDS on a
+# scratch copy of it, so that runs leave the committed one alone. A crash or a failed
+# check fails the run and keeps the input under build-fuzz/artifacts/.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/deps.sh fuzz
+	@cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	cd build-fuzz && ctest --output-on-failure -L fuzz
+	@rm -rf build-fuzz/corpus && cp -r tests/fuzz/corpus build-fuzz/corpus
+	@mkdir -p build-fuzz/artifacts build-fuzz/tmp
+	@for t in inifile:4096 strtoint:64; do \
+	  name=$${t%%:*}; log=build-fuzz/fuzz_$$name.log; \
+	  echo "fuzz_$$name: $(FUZZ_SECONDS) s, log in $$log"; \
+	  TMPDIR=$(CURDIR)/build-fuzz/tmp build-fuzz/fuzz_$$name -max_total_time=$(FUZZ_SECONDS) \
+	    -max_len=$${t##*:} -dict=tests/fuzz/$$name.dict -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/artifacts/$$name- build-fuzz/corpus/$$name >$$log 2>&1 \
+	    || { tail -n 60 $$log; echo "fuzz_$$name FAILED, input kept in build-fuzz/artifacts/"; exit 1; }; \
+	  grep -E "INITED|DONE|^stat::(number_of_executed_units|average_exec_per_sec|peak_rss)" $$log; \
+	done
+
 # The peers it compares with are installed first; the script builds what it runs.
 bench: deps
 	@scripts/deps.sh bench

@@ -1,12 +1,16 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only those missing.
-# "deps.sh bench" adds what the benchmark needs (the peers it is compared with).
+# "deps.sh bench" adds what the benchmark needs (the peers it is compared with),
+# "deps.sh fuzz" the compiler and runtime of the fuzz targets.
 set -e
 PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchmark-dev \
  fonts-liberation fonts-dejavu-core xvfb openbox xdotool wmctrl x11-utils imagemagick \
  libx11-dev libxtst-dev clang-format python3"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
+fi
+if [ "$1" = "fuzz" ]; then
+  PKGS="$PKGS clang libclang-rt-14-dev"
 fi
 missing=""
 for p in $PKGS; do

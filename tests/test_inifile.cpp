@@ -221,6 +221,11 @@ TEST_F(IniFileTest, AddsLineEndsWhereTheFileHadNone) {
     WriteAll(Path(), "[A]\nx=1");
     Ini().WriteString("B", "z", "3");
     EXPECT_EQ(ReadAll(Path()), "[A]\nx=1\n\n[B]\nz=3\n");
+
+    // A "\r\n" that lost its "\n" gets it back, not a second "\r".
+    WriteAll(Path(), "[A]\r\nx=1\r");
+    Ini().WriteString("A", "y", "2");
+    EXPECT_EQ(ReadAll(Path()), "[A]\r\nx=1\r\ny=2\r\n");
 }
 
 TEST_F(IniFileTest, OnlyTheFirstOfRepeatedNamesCounts) {

@@ -144,6 +144,13 @@ bool Storable(std::string_view Section, std::string_view Ident, std::string_view
     return !breaksLine(Value) && Trim(Value) == Value;
 }
 
+// Ends the file's last line when it has no line end. A "\r" already there is the first
+// half of a "\r\n" that lost its "\n", not text of the line: doubling it would leave a
+// stray "\r" in a line that is not ours.
+void EndLastLine(std::string& Out, std::string_view Eol) {
+    Out += Out.ends_with('\r') ? std::string_view("\n") : Eol;
+}
+
 std::string WithKey(const std::string& Text, std::string_view Section, std::string_view Ident,
                     std::string_view Value) {
     std::vector<Line> lines = SplitLines(Text);
@@ -159,13 +166,13 @@ std::string WithKey(const std::string& Text, std::string_view Section, std::stri
     } else if (place.SectionFound) {
         const Line& after = lines[place.InsertAfter];
         out.append(Text, 0, after.End);
-        if (after.End == after.ContentEnd) out += eol; // the file's last line had no end
+        if (after.End == after.ContentEnd) EndLastLine(out, eol);
         out += keyLine + eol;
         out.append(Text, after.End, std::string::npos);
     } else {
         out = Text;
         if (!out.empty()) {
-            if (out.back() != '\n') out += eol;
+            if (out.back() != '\n') EndLastLine(out, eol);
             // A blank line between the old end and the new section.
             const Line& last = lines.back();
             if (!Trim(std::string_view(Text).substr(last.Begin, last.ContentEnd - last.Begin))
