@@ -206,6 +206,9 @@ TEST_F(WindowPosTest, ExtremeValuesStillEndOnTheScreen) {
             EXPECT_LE(b.Height, 768);
             EXPECT_LE(b.Left + b.Width, 1024);
             EXPECT_LE(b.Top + b.Height, 768);
+            // With no client area the window system would not show it at all.
+            EXPECT_GE(form->ClientWidth, 1);
+            EXPECT_GE(form->ClientHeight, 1);
         }
 }
 

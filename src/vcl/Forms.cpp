@@ -80,6 +80,10 @@ int Position(int V) {
 int Extent(int V) {
     return std::clamp(V, 0, Farthest);
 }
+// A window with no client area is not shown at all, and then cannot even be closed.
+int ClientExtent(int V) {
+    return std::clamp(V, 1, Farthest);
+}
 
 // The window's outer bounds. The frame is asked of the window system each time: the
 // window manager changes it (a maximised window loses its borders) without moving the
@@ -273,7 +277,7 @@ int TForm::GetClientWidth() const {
 
 void TForm::SetClientWidth(int V) {
     if (TFormWidget* w = FormWidgetOf(this))
-        w->SetClientSize(QSize(Extent(V), w->NormalClientSize().height()));
+        w->SetClientSize(QSize(ClientExtent(V), w->NormalClientSize().height()));
 }
 
 int TForm::GetClientHeight() const {
@@ -283,7 +287,7 @@ int TForm::GetClientHeight() const {
 
 void TForm::SetClientHeight(int V) {
     if (TFormWidget* w = FormWidgetOf(this))
-        w->SetClientSize(QSize(w->NormalClientSize().width(), Extent(V)));
+        w->SetClientSize(QSize(w->NormalClientSize().width(), ClientExtent(V)));
 }
 
 bool TForm::GetVisible() const {

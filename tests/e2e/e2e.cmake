@@ -14,7 +14,7 @@ set(E2E_SCENARIOS
     refused_writes
     garbage_settings)
 # Hostile settings files and writes that fail part-way (hostile.py).
-list(APPEND E2E_SCENARIOS)
+list(APPEND E2E_SCENARIOS hostile_settings hostile_bounds full_disk linked_settings readonly_settings)
 # Rough play at full speed (rough.py).
 list(APPEND E2E_SCENARIOS)
 
@@ -29,3 +29,4 @@ foreach(scenario ${E2E_SCENARIOS})
         TIMEOUT 300
         RUN_SERIAL TRUE)
 endforeach()
+

@@ -351,6 +351,7 @@ class Game:
         self.sound_path = None
         self.log = None
         self.last_press = None
+        self.launcher = []  # a command prefix to start it through (a mount namespace, another user)
 
     # -- life cycle
 
@@ -364,7 +365,7 @@ class Game:
         self.log = os.path.join(self.folder, "program-%d.log" % self.starts)
         with open(self.log, "wb") as log:
             self.proc = subprocess.Popen(
-                [self.exe], cwd=self.folder, env=env, stdout=log, stderr=subprocess.STDOUT
+                [*self.launcher, self.exe], cwd=self.folder, env=env, stdout=log, stderr=subprocess.STDOUT
             )
         self.window = wait_until(self._find_main_window, "the window %r to show" % WINDOW_TITLE)
         return self

@@ -1,0 +1,672 @@
+"""Hostile settings files and writes that cannot be completed: junk, odd encodings and
+extreme values in the file, a disk that fills up under a rewrite, a settings file that
+is a symbolic link, and one that cannot be written at all.
+
+Whatever the file holds, the player must get a board, a window on the screen and a
+program that closes, and every line of the file that the program does not own must
+survive its rewrites byte for byte."""
+
+import os
+import random
+import re
+import subprocess
+import time
+
+from harness import CLIENT_SIZE, Failure, check, wait_until
+from scenarios import (
+    WINDOW_SECTION,
+    check_silent,
+    choose_size,
+    message_width,
+    rendered_width,
+    sync_with_menu,
+    wait_board,
+)
+
+START_BUTTON = (5, 5, 75, 30)
+BOM = b"\xef\xbb\xbf"
+BLANKS = b" \t\r"
+# The keys the program writes, by section; everything else in the file is the player's.
+PROGRAM_KEYS = {
+    "Options": ("Slide Size", "SlideSound"),
+    WINDOW_SECTION: ("Visible", "Max", "Top", "Left", "Width", "Height"),
+}
+# What the harness itself puts in a game's folder.
+HARNESS_FILE = re.compile(r"program-\d+\.log|sound-\d+\.raw")
+
+
+# ---- reading a settings file as the program does
+
+
+def file_lines(raw):
+    """The lines of a file, each with its line end ("\\n" or "\\r\\n"; none on a last
+    line without one)."""
+    parts = raw.split(b"\n")
+    return [p + b"\n" for p in parts[:-1]] + ([parts[-1]] if parts[-1] else [])
+
+
+def parse_line(line, first):
+    """("section", name), ("key", name, value) or None for a line: blanks around names
+    and values do not count, ";" and "#" start a comment, a section's name ends at its
+    first "]", a byte-order mark before the first line is no part of it."""
+    text = line.rstrip(b"\n")
+    if first and text.startswith(BOM):
+        text = text[len(BOM) :]
+    text = text.strip(BLANKS)
+    if not text or text[:1] in b";#":
+        return None
+    if text[:1] == b"[":
+        close = text.find(b"]")
+        return ("section", text[1:close].strip(BLANKS)) if close >= 0 else None
+    if b"=" not in text:
+        return None
+    name, value = text.split(b"=", 1)
+    return ("key", name.strip(BLANKS), value.strip(BLANKS))
+
+
+def same_name(a, b):
+    return a.lower() == b.encode().lower()  # ASCII folding only, on both sides
+
+
+def section_line(lines, section):
+    """The index of the first line opening a section of that name, or None."""
+    for i, line in enumerate(lines):
+        parsed = parse_line(line, i == 0)
+        if parsed and parsed[0] == "section" and same_name(parsed[1], section):
+            return i
+    return None
+
+
+def key_line(lines, section, key):
+    """The index of the line that counts for a key: its first line in the first section
+    of that name; None when there is none."""
+    start = section_line(lines, section)
+    if start is None:
+        return None
+    for i in range(start + 1, len(lines)):
+        parsed = parse_line(lines[i], False)
+        if parsed and parsed[0] == "section":
+            return None
+        if parsed and same_name(parsed[1], key):
+            return i
+    return None
+
+
+def value(raw, section, key):
+    lines = file_lines(raw)
+    i = key_line(lines, section, key)
+    return None if i is None else parse_line(lines[i], i == 0)[2].decode("latin-1")
+
+
+def show(line):
+    """A line for a message: its start, and its length when it is long."""
+    return repr(line[:60]) + (" (%d bytes)" % len(line) if len(line) > 60 else "")
+
+
+def check_kept(old, new, what):
+    """Every line of the old file but the program's own keys is in the new file, byte for
+    byte and in the same order; the new file adds nothing else than the program's keys,
+    the program's sections that were missing, and a blank line before such a section.
+    A last line without a line end may have got one, the file's own."""
+    old_lines, new_lines = file_lines(old), file_lines(new)
+
+    def program_lines(lines):
+        return {key_line(lines, s, k) for s, keys in PROGRAM_KEYS.items() for k in keys} - {None}
+
+    old_program = program_lines(old_lines)
+    kept = [line for i, line in enumerate(old_lines) if i not in old_program]
+    new_program = program_lines(new_lines)
+    added_sections = {
+        section_line(new_lines, s) for s in PROGRAM_KEYS if section_line(old_lines, s) is None
+    } - {None}
+    first_nl = old.find(b"\n")
+    eol = b"\r\n" if first_nl > 0 and old[first_nl - 1 : first_nl] == b"\r" else b"\n"
+    # A "\r" ending a last line is the first half of a "\r\n" that lost its "\n".
+    ended = lambda last: b"\n" if last.endswith(b"\r") else eol
+    j = 0
+    for i, line in enumerate(new_lines):
+        if i in new_program:
+            continue
+        if j < len(kept) and (
+            line == kept[j] or (not kept[j].endswith(b"\n") and line == kept[j] + ended(kept[j]))
+        ):
+            j += 1
+        elif i in added_sections or (i + 1 in added_sections and not line.strip()):
+            continue
+        else:
+            raise Failure(
+                "%s: line %d of the rewritten file, %s, is neither the old line there (%s) nor one "
+                "the program writes" % (what, i + 1, show(line), show(kept[j]) if j < len(kept) else "none")
+            )
+    check(
+        j == len(kept),
+        "%s: the old line %s is gone from the rewritten file"
+        % (what, show(kept[j]) if j < len(kept) else None),
+    )
+    return len(kept)
+
+
+# ---- the screen
+
+
+def screen_size(x):
+    out = x.run(["xwininfo", "-root"]).stdout
+    return tuple(int(re.search(label + r":\s+(\d+)", out).group(1)) for label in ("Width", "Height"))
+
+
+def wait_on_screen(game, place=None):
+    """Waits until the window is mapped (so the player sees it and can close it) and its
+    frame lies wholly on the screen. place(screen width, screen height, normal frame
+    width, normal frame height) gives the frame (left, top, width, height) it must have,
+    None for any value. Returns the frame."""
+    x = game.x
+    sw, sh = screen_size(x)
+    seen = {}
+
+    def probe():
+        game.assert_running()
+        mapped = "IsViewable" in x.run(["xwininfo", "-id", str(game.window)]).stdout
+        f = x.frame_bounds(game.window)
+        left, right, top, bottom = x.frame_extents(game.window)
+        want = place(sw, sh, CLIENT_SIZE[0] + left + right, CLIENT_SIZE[1] + top + bottom) if place else ()
+        seen["now"] = "%s, frame %s on a %dx%d screen, wanted %s" % (
+            "mapped" if mapped else "NOT mapped",
+            f,
+            sw,
+            sh,
+            tuple("any" if v is None else v for v in want) or "anywhere on it",
+        )
+        inside = f[0] >= 0 and f[1] >= 0 and f[0] + f[2] <= sw and f[1] + f[3] <= sh
+        fits = all(w is None or w == got for w, got in zip(want, f))
+        return mapped and inside and fits and f
+
+    return wait_until(probe, "the window mapped and wholly on the screen", seen=lambda: seen.get("now"))
+
+
+# ---- error boxes
+
+
+def wait_error_box(game, ctx, shot):
+    """Waits for the program's error box and checks it: titled with the program's name,
+    its text as wide as "Unable to write to <settings path>" drawn alone. Returns it."""
+    x = game.x
+
+    def probe():
+        game.assert_running()
+        return game.dialogs()
+
+    box = wait_until(probe, "an error box")[0]
+    title = x.title(box)
+    check(title == os.path.basename(game.exe), "the error box is titled %r" % title)
+    message = "Unable to write to " + game.ini_path
+    expected = rendered_width(message)
+    kept = ctx.keep(shot, box)
+    if expected is None:
+        print("note: no DejaVu Sans for ImageMagick; the box's text width is not checked (see %s)" % kept)
+        return box
+    seen = {}
+
+    def fits():
+        seen["width"] = message_width(x.capture(box))
+        return abs(seen["width"] - expected) <= expected * 0.1
+
+    wait_until(
+        fits,
+        "the error box's text to be about %d pixels wide, as %r is" % (expected, message),
+        seen=lambda: "%s pixels (see %s)" % (seen.get("width"), kept),
+    )
+    return box
+
+
+def dismiss(game, box):
+    game.x.xdotool("windowactivate", "--sync", box)
+    game.x.key("Return")
+    wait_until(lambda: box not in game.dialogs(), "the error box to close")
+
+
+def close_through_boxes(game, ctx, name):
+    """Closes the window, dismisses the error boxes the close brings (each checked), and
+    waits for a clean exit. Returns how many boxes came."""
+    game.close()
+    boxes = 0
+    while game.running():
+        shown = wait_until(lambda: (not game.running()) or game.dialogs(), "the program to end or report")
+        if shown is True:
+            break
+        boxes += 1
+        check(boxes <= 3, "error boxes keep coming while closing")
+        dismiss(game, wait_error_box(game, ctx, "%s-close-box-%d.png" % (name, boxes)))
+    game.wait_exit()
+    return boxes
+
+
+# ---- folders the program cannot write
+
+
+class MountNamespace:
+    """A private mount namespace held open by a process of ours: mounts made in it are
+    seen only by what runs in it, and go away with it. The X socket stays reachable,
+    as only the game's own folder or file gets mounted over."""
+
+    def __init__(self):
+        self.holder = subprocess.Popen(
+            ["unshare", "--mount", "--propagation", "private", "sh", "-c", "echo ready; exec cat"],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+        )
+        if self.holder.stdout.readline() != b"ready\n":
+            self.holder.wait()
+            raise OSError(self.holder.stderr.read().decode(errors="replace").strip())
+        self.pid = self.holder.pid
+
+    def enter(self, folder):
+        """The command prefix that runs a program in the namespace, in folder."""
+        return ["nsenter", "--target", str(self.pid), "--mount", "--wd=" + folder, "--"]
+
+    def run(self, *args, check_rc=True):
+        result = subprocess.run(self.enter("/") + list(args), capture_output=True, timeout=30)
+        if check_rc and result.returncode != 0:
+            raise Failure(
+                "in the namespace, %s failed: %s" % (" ".join(args), result.stderr.decode().strip())
+            )
+        return result
+
+    def path(self, path):
+        """The path by which we see a file as the namespace sees it."""
+        return "/proc/%d/root%s" % (self.pid, path)
+
+    def close(self):
+        self.holder.stdin.close()
+        try:
+            self.holder.wait(10)
+        except subprocess.TimeoutExpired:
+            self.holder.kill()
+            self.holder.wait()
+
+
+def private_namespace():
+    """A private mount namespace, or None where none can be made (it takes root, and a
+    container may forbid mounts); E2E_NO_NAMESPACE=1 acts as if none could."""
+    if os.environ.get("E2E_NO_NAMESPACE") == "1":
+        print("note: E2E_NO_NAMESPACE=1: no mount namespace")
+        return None
+    try:
+        return MountNamespace()
+    except OSError as error:
+        print("note: no private mount namespace here (%s)" % error)
+        return None
+
+
+def sound_elsewhere(ctx, name):
+    """A sound output file in the output folder, for a program whose own folder is full
+    or closed to it: its path, and the command prefix that sends the sound there."""
+    path = os.path.join(ctx.out, name + "-sound.raw")
+    with open(path, "wb"):
+        pass
+    os.chmod(path, 0o666)  # also for a program run as another user
+    return path, ["env", "SDL_DISKAUDIOFILE=" + path]
+
+
+def listing(folder):
+    return sorted(n for n in os.listdir(folder) if not HARNESS_FILE.fullmatch(n))
+
+
+# ---- scenarios
+
+
+def play_file(ctx, name, content, n=3, place=None):
+    """One program run on a settings file of the given content: the n x n board, a window
+    wholly on the screen (at place), a clean close. Returns the file afterwards and the
+    window's frame."""
+    game = ctx.game()
+    with open(game.ini_path, "wb") as f:
+        f.write(content)
+    game.start()
+    try:
+        frame = wait_on_screen(game, place)
+        client = game.client_size()
+        if client[0] >= CLIENT_SIZE[0] and client[1] >= CLIENT_SIZE[1]:
+            wait_board(game, n, what="a %dx%d board" % (n, n))
+        else:
+            print(
+                "%s: the client area %s is smaller than the panel; the board is not looked at"
+                % (name, client)
+            )
+        game.close_and_wait()
+    except Failure as failure:
+        raise Failure("%s: %s" % (name, failure)) from None
+    return read(game.ini_path), frame
+
+
+def expect_values(new, name, **expected):
+    for key, want in expected.items():
+        section, ident = {"size": ("Options", "Slide Size"), "sound": ("Options", "SlideSound")}[key]
+        got = value(new, section, ident)
+        check(
+            got == str(want), "%s: %s=%r in the rewritten file, expected %r" % (name, ident, got, str(want))
+        )
+
+
+def only_crlf(new, name):
+    lines = file_lines(new)
+    bad = next((line for line in lines if not line.endswith(b"\r\n")), None)
+    check(bad is None, "%s: a line without CRLF in a CRLF file: %s" % (name, show(bad or b"")))
+
+
+def one_options_section_after_bom(new, name):
+    check(new.startswith(BOM), "%s: the byte-order mark is gone: %s" % (name, show(new)))
+    lines = file_lines(new)
+    count = sum(
+        1
+        for i, line in enumerate(lines)
+        if (p := parse_line(line, i == 0)) and p[0] == "section" and same_name(p[1], "Options")
+    )
+    check(
+        count == 1, "%s: %d [Options] sections after the rewrite:\n%s" % (name, count, new.decode("latin-1"))
+    )
+
+
+def hostile_settings(ctx):
+    """Settings files of junk, odd encodings and odd values: the right board (or the
+    default one), the window on the screen, a clean close, and every line that is not
+    the program's kept byte for byte."""
+    rng = random.Random(20240611)
+    cases = [
+        # name, content, size, sound, extra check
+        ("random bytes", rng.randbytes(20000), 3, 1, None),
+        (
+            "NUL bytes",
+            b"\0\0\0\n[Options]\nSlideSound=0\0\nJunk=\0\0\0\nSlide Size=6\n[Other\0]\nSlide Size=7\n\0",
+            6,
+            1,
+            None,
+        ),
+        ("a 10 MB line", b"[Options]\n;" + b"x" * 10_000_000 + b"\nSlide Size=5\nSlideSound=0\n", 5, 0, None),
+        (
+            "CRLF line ends",
+            b"; by hand\r\n[Options]\r\nSlide Size=4\r\n\r\n[Other]\r\nName=value \r",  # its last "\n" lost
+            4,
+            1,
+            only_crlf,
+        ),
+        (
+            "a byte-order mark",
+            BOM + b"[Options]\nSlide Size=7\nSlideSound=0\n",
+            7,
+            0,
+            one_options_section_after_bom,
+        ),
+        (
+            "duplicate sections and keys",
+            b"[Options]\nSlide Size=4\nslide size=8\n[Other]\nx=1\n[OPTIONS]\nSlide Size=6\nSlideSound=0\n",
+            4,
+            1,
+            None,
+        ),
+        (
+            'sections named with "]" and "="',
+            b"[Opt]ions]\nSlide Size=6\n[Options=x]\nSlide Size=7\nSlideSound=0\n[Options]\nSlide Size=5\n",
+            5,
+            1,
+            None,
+        ),
+    ]
+    for text, size in (("2", 3), ("9", 3), ("-1", 3), ("2147483648", 3), ("0x8", 8), ("$8", 8)):
+        cases.append(("Slide Size=" + text, b"[Options]\nSlide Size=%s\n" % text.encode(), size, 1, None))
+
+    for name, content, size, sound, extra in cases:
+        began = time.monotonic()
+        new, frame = play_file(ctx, name, content, size)
+        expect_values(new, name, size=size, sound=sound)
+        lines = check_kept(content, new, name)
+        if extra:
+            extra(new, name)
+        print(
+            "%-32s %dx%d board, sound %d, window %s on screen, exit 0, %d of its lines kept (%.1f s)"
+            % (name + ":", size, size, sound, frame, lines, time.monotonic() - began)
+        )
+
+
+def hostile_bounds(ctx):
+    """Window bounds at the ends of the integer range: the window ends wholly on the
+    screen, where holding it there puts it, and is saved as it stood."""
+    far, near = 2147483647, -2147483647
+    # The frame each must end with, from the screen's size and the window's usual size.
+    cases = [
+        (
+            "beyond the right and bottom edges",
+            dict(Left=far, Top=far),
+            lambda sw, sh, w, h: (sw - w, sh - h, w, h),
+        ),
+        ("beyond the left and top edges", dict(Left=near, Top=near), lambda sw, sh, w, h: (0, 0, w, h)),
+        (
+            "larger than the screen",
+            dict(Left=far, Top=far, Width=far, Height=far),
+            lambda sw, sh, w, h: (0, 0, sw, sh),
+        ),
+        (
+            "a negative size",
+            dict(Left=near, Top=near, Width=near, Height=near),
+            lambda *_: (0, 0, None, None),
+        ),
+    ]
+    for name, bounds, place in cases:
+        began = time.monotonic()
+        content = (
+            b"; placed by hand\n[WindowPos\\SlideWindow]\n"
+            + b"".join(b"%s=%d\n" % (k.encode(), v) for k, v in bounds.items())
+            + b"[Other]\nName=value\n"
+        )
+        new, frame = play_file(ctx, name, content, 3, place)
+        saved = {k: value(new, WINDOW_SECTION, k) for k in PROGRAM_KEYS[WINDOW_SECTION]}
+        expected = dict(zip(("Left", "Top", "Width", "Height"), map(str, frame)), Visible="1", Max="0")
+        check(saved == expected, "%s: saved %s, expected %s (the frame seen)" % (name, saved, expected))
+        check_kept(content, new, name)
+        print("%-36s window at %s, saved so, exit 0 (%.1f s)" % (name + ":", frame, time.monotonic() - began))
+
+
+def full_disk(ctx):
+    """A rewrite the disk has no room for: an error box naming the file, the game goes on
+    and closes, and the previous file is whole, with no temporary file left beside it."""
+    previous = b"; kept by hand\n[Options]\nSlide Size=5\nSlideSound=0\n"
+    game = ctx.game()
+    sound, redirect = sound_elsewhere(ctx, "full-disk")
+    ns = private_namespace()
+    try:
+        if ns:
+            # The game's folder, in its namespace only: a tiny file system holding the
+            # program (mounted in from the build) and its settings.
+            ns.run("mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "tmpfs", game.folder)
+            ns.run("touch", game.exe)
+            ns.run("mount", "--bind", ctx.exe, game.exe)
+            folder = ns.path(game.folder)
+            game.launcher = ns.enter(game.folder) + redirect
+        else:
+            print("note: the full disk is played by a file size limit on the program instead")
+            folder = game.folder
+            # The limit would otherwise kill the program rather than fail its write.
+            game.launcher = ["sh", "-c", 'trap "" XFSZ; exec "$@"', "sh"] + redirect
+        ini = os.path.join(folder, os.path.basename(game.ini_path))
+        with open(ini, "wb") as f:
+            f.write(previous)
+        game.start()
+        game.sound_path = sound
+        board = wait_board(game, 5, what="the 5x5 board of the settings file")
+
+        if ns:
+            ns.run("sh", "-c", 'cat /dev/zero > "$0"', os.path.join(game.folder, "filler"), check_rc=False)
+            free = os.statvfs(folder).f_bavail
+            check(free == 0, "test error: the game's file system still has %d blocks free" % free)
+        else:
+            subprocess.run(["prlimit", "--pid", str(game.proc.pid), "--fsize=1:1"], check=True)
+        files = listing(folder)
+        print("writes can no longer complete; the folder holds %s" % files)
+
+        # A new size is a rewrite that cannot complete.
+        choose_size(game, board, 4)
+        dismiss(game, wait_error_box(game, ctx, "full-disk-box.png"))
+        # The game goes on: "Start" deals the size still in play.
+        game.click_panel(START_BUTTON)
+        wait_board(game, 5, what="a 5x5 board dealt by Start after the failed write")
+        sync_with_menu(game, 126, 150)
+        boxes = close_through_boxes(game, ctx, "full-disk")
+        check(boxes >= 1, "closing did not report its failed write")
+        with open(ini, "rb") as f:
+            after = f.read()
+        check(after == previous, "the settings file was %r, is now %s" % (previous, show(after)))
+        check(listing(folder) == files, "the folder held %s, now %s" % (files, listing(folder)))
+        print(
+            "error boxes: 1 for the new size, %d while closing; the file is whole, no file left over" % boxes
+        )
+    finally:
+        if ns:
+            ns.close()
+
+
+def linked_settings(ctx):
+    """A settings file that is a symbolic link: read through it, written through it to its
+    target, the link left as it was and nothing else beside it changed."""
+    content = b"; by hand\n[Options]\nSlide Size=5\nSlideSound=0\n[Other]\nName=value\n"
+    cases = [
+        # name, links (path: text, "@" standing for the folder), target, whether it exists
+        ("a link into a subfolder", {"slide-puzzle.ini": "store/settings.ini"}, "store/settings.ini", True),
+        (
+            "a chain of two links",
+            {"slide-puzzle.ini": "@/store/next.ini", "store/next.ini": "settings.ini"},
+            "store/settings.ini",
+            True,
+        ),
+        ("a link to a file yet to be made", {"slide-puzzle.ini": "store/new.ini"}, "store/new.ini", False),
+    ]
+    for name, links, target, exists in cases:
+        began = time.monotonic()
+        game = ctx.game()
+        os.mkdir(os.path.join(game.folder, "store"))
+        target_path = os.path.join(game.folder, target)
+        if exists:
+            with open(target_path, "wb") as f:
+                f.write(content)
+        for path, text in links.items():
+            os.symlink(text.replace("@", game.folder), os.path.join(game.folder, path))
+        before = tree(game.folder)
+        n = 5 if exists else 3
+        try:
+            game.start()
+            board = wait_board(game, n, what="the %dx%d board of the linked file" % (n, n))
+            choose_size(game, board, 4)
+            wait_until(
+                lambda: read(target_path) and value(read(target_path), "Options", "Slide Size") == "4",
+                "Slide Size=4 in the link's target",
+                seen=lambda: read(target_path),
+            )
+            game.close_and_wait()
+        except Failure as failure:
+            raise Failure("%s: %s" % (name, failure)) from None
+        after = tree(game.folder)
+        expected = dict(before, **({} if exists else {target: "file"}))
+        check(after == expected, "%s: the folder was %s, is now %s" % (name, expected, after))
+        new = read(target_path)
+        expect_values(new, name, size=4, sound=0 if exists else 1)
+        check(value(new, WINDOW_SECTION, "Left") is not None, "%s: no window place in the target" % name)
+        if exists:
+            check_kept(content, new, name)
+        print(
+            "%-32s read and written through, links unchanged (%.1f s)"
+            % (name + ":", time.monotonic() - began)
+        )
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def tree(folder):
+    """{path: "file", "dir" or "-> link text"} of everything under folder but what the
+    harness puts there."""
+    found = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, folder)
+            if HARNESS_FILE.fullmatch(rel) or rel == "slide-puzzle":
+                continue
+            if os.path.islink(path):
+                found[rel] = "-> " + os.readlink(path)
+            else:
+                found[rel] = "dir" if os.path.isdir(path) else "file"
+    return found
+
+
+def readonly_settings(ctx):
+    """A settings file that cannot be written: its values are read, each write reports
+    "Unable to write to <path>", the program closes, and the file is unchanged."""
+    content = b"; read-only\n[Options]\nSlide Size=5\nSlideSound=0\n"
+    game = ctx.game()
+    with open(game.ini_path, "wb") as f:
+        f.write(content)
+    sound, redirect = sound_elsewhere(ctx, "read-only")
+    ns = private_namespace()
+    try:
+        if ns:
+            ns.run("mount", "--bind", game.ini_path, game.ini_path)
+            ns.run("mount", "-o", "remount,bind,ro", game.ini_path)
+            game.launcher = ns.enter(game.folder) + redirect
+            trial = ns.run("sh", "-c", 'echo >> "$0"', game.ini_path, check_rc=False)
+        else:
+            # Mode bits stop only a program that is not root.
+            os.chmod(game.ini_path, 0o444)
+            os.chmod(game.folder, 0o555)
+            nobody = (
+                ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.getuid() == 0 else []
+            )
+            print(
+                "note: the file is made read-only by its mode%s"
+                % (", the game run as uid 65534" if nobody else "")
+            )
+            game.launcher = nobody + redirect
+            trial = subprocess.run(nobody + ["sh", "-c", 'echo >> "$0"', game.ini_path], capture_output=True)
+        check(trial.returncode != 0, "test error: the settings file can still be written")
+        mode = os.stat(game.ini_path).st_mode
+        files = listing(game.folder)
+
+        game.start()
+        game.sound_path = sound
+        # The first write comes at start-up, when the board's size is recorded.
+        dismiss(game, wait_error_box(game, ctx, "read-only-box.png"))
+        sync_with_menu(game, 126, 150)
+        # The file's SlideSound=0 was read: a deal is silent.
+        game.click_panel(START_BUTTON)
+        sync_with_menu(game, 126, 150)
+        game.wait_sound_settled()
+        check_silent(game, 0, "a deal with SlideSound=0 in the read-only settings file")
+        boxes = close_through_boxes(game, ctx, "read-only")
+        check(boxes >= 1, "closing did not report its failed write")
+        check(
+            read(game.ini_path) == content,
+            "the read-only file changed: %s" % show(read(game.ini_path) or b""),
+        )
+        check(os.stat(game.ini_path).st_mode == mode, "the read-only file's mode changed")
+        check(listing(game.folder) == files, "the folder held %s, now %s" % (files, listing(game.folder)))
+        print(
+            "error boxes: 1 at start-up, %d while closing; silent deal (SlideSound=0 read); file unchanged"
+            % boxes
+        )
+    finally:
+        if ns:
+            ns.close()
+        else:
+            os.chmod(game.folder, 0o700)
+
+
+SCENARIOS = {
+    "hostile_settings": hostile_settings,
+    "hostile_bounds": hostile_bounds,
+    "full_disk": full_disk,
+    "linked_settings": linked_settings,
+    "readonly_settings": readonly_settings,
+}
