@@ -62,7 +62,7 @@ screenshot: build
 	scripts/screenshot.sh $(BUILD)
 
 format:
-	clang-format -i src/*.cpp src/*.h src/vcl/*.cpp src/vcl/*.h tests/*.cpp tests/*.h
+	clang-format -i src/*.cpp src/*.h src/vcl/*.cpp src/vcl/*.h tests/*.cpp tests/*.h tests/fuzz/*.cpp tests/fuzz/*.h
 
 clean:
 	rm -rf $(BUILD)
