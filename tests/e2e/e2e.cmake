@@ -16,7 +16,7 @@ set(E2E_SCENARIOS
 # Hostile settings files and writes that fail part-way (hostile.py).
 list(APPEND E2E_SCENARIOS hostile_settings hostile_bounds full_disk linked_settings readonly_settings)
 # Rough play at full speed (rough.py).
-list(APPEND E2E_SCENARIOS)
+list(APPEND E2E_SCENARIOS rough_clicks rough_sizes)
 
 foreach(scenario ${E2E_SCENARIOS})
     add_test(NAME e2e_${scenario}
@@ -30,3 +30,10 @@ foreach(scenario ${E2E_SCENARIOS})
         RUN_SERIAL TRUE)
 endforeach()
 
+# A whole session of the sanitized program; LeakSanitizer must find nothing (rough.py).
+if(SLIDE_SANITIZE)
+    add_test(NAME leaks
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_e2e.py
+            --exe $<TARGET_FILE:slide-puzzle> --out ${CMAKE_BINARY_DIR}/e2e-output/leaks leaks)
+    set_tests_properties(leaks PROPERTIES LABELS leaks TIMEOUT 300 RUN_SERIAL TRUE)
+endif()

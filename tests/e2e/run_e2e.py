@@ -20,19 +20,15 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
+import hostile  # noqa: E402
+import rough  # noqa: E402
 import scenarios  # noqa: E402
 
 # Every scenario module lists its own; a name is defined once.
-SCENARIOS = dict(scenarios.SCENARIOS)
-for module in ("hostile", "rough"):
-    try:
-        extra = __import__(module).SCENARIOS
-    except ModuleNotFoundError as missing:
-        if missing.name != module:
-            raise
-        continue
-    assert not set(extra) & set(SCENARIOS), "scenario defined twice"
-    SCENARIOS.update(extra)
+SCENARIOS = {}
+for module in (scenarios, hostile, rough):
+    assert not set(module.SCENARIOS) & set(SCENARIOS), "scenario defined twice"
+    SCENARIOS.update(module.SCENARIOS)
 
 
 def main():
