@@ -17,10 +17,11 @@ from scenarios import (
     WINDOW_SECTION,
     check_silent,
     choose_size,
-    message_width,
-    rendered_width,
+    close_through_boxes,
+    dismiss,
     sync_with_menu,
     wait_board,
+    wait_error_box,
 )
 
 START_BUTTON = (5, 5, 75, 30)
@@ -181,63 +182,6 @@ def wait_on_screen(game, place=None):
         return mapped and inside and fits and f
 
     return wait_until(probe, "the window mapped and wholly on the screen", seen=lambda: seen.get("now"))
-
-
-# ---- error boxes
-
-
-def wait_error_box(game, ctx, shot):
-    """Waits for the program's error box and checks it: titled with the program's name,
-    its text as wide as "Unable to write to <settings path>" drawn alone. Returns it."""
-    x = game.x
-
-    def probe():
-        game.assert_running()
-        return game.dialogs()
-
-    box = wait_until(probe, "an error box")[0]
-    title = x.title(box)
-    check(title == os.path.basename(game.exe), "the error box is titled %r" % title)
-    message = "Unable to write to " + game.ini_path
-    expected = rendered_width(message)
-    kept = ctx.keep(shot, box)
-    if expected is None:
-        print("note: no DejaVu Sans for ImageMagick; the box's text width is not checked (see %s)" % kept)
-        return box
-    seen = {}
-
-    def fits():
-        seen["width"] = message_width(x.capture(box))
-        return abs(seen["width"] - expected) <= expected * 0.1
-
-    wait_until(
-        fits,
-        "the error box's text to be about %d pixels wide, as %r is" % (expected, message),
-        seen=lambda: "%s pixels (see %s)" % (seen.get("width"), kept),
-    )
-    return box
-
-
-def dismiss(game, box):
-    game.x.xdotool("windowactivate", "--sync", box)
-    game.x.key("Return")
-    wait_until(lambda: box not in game.dialogs(), "the error box to close")
-
-
-def close_through_boxes(game, ctx, name):
-    """Closes the window, dismisses the error boxes the close brings (each checked), and
-    waits for a clean exit. Returns how many boxes came."""
-    game.close()
-    boxes = 0
-    while game.running():
-        shown = wait_until(lambda: (not game.running()) or game.dialogs(), "the program to end or report")
-        if shown is True:
-            break
-        boxes += 1
-        check(boxes <= 3, "error boxes keep coming while closing")
-        dismiss(game, wait_error_box(game, ctx, "%s-close-box-%d.png" % (name, boxes)))
-    game.wait_exit()
-    return boxes
 
 
 # ---- folders the program cannot write

@@ -563,39 +563,47 @@ def rendered_width(text):
     return max(xs) - min(xs) + 1
 
 
-def refused_writes(ctx):
-    """A settings file that cannot be written: error boxes, and the program goes on."""
-    game = ctx.game()
-    os.mkdir(game.ini_path)  # the settings file cannot be written
-    game.start()
+def wait_error_box(game, ctx, shot):
+    """Waits for the program's error box and checks it: titled with the program's name,
+    its text as wide as "Unable to write to <settings path>" drawn alone. Returns it."""
     x = game.x
-    box = wait_until(lambda: game.dialogs(), "an error box")[0]
-    check(game.running(), "the program ended after the refused write")
+
+    def probe():
+        game.assert_running()
+        return game.dialogs()
+
+    box = wait_until(probe, "an error box")[0]
     title = x.title(box)
     check(title == os.path.basename(game.exe), "the error box is titled %r" % title)
-    shot = ctx.keep("error-box.png", box)
     message = "Unable to write to " + game.ini_path
-    # The text cannot be read back from the box; its width must fit the message.
-    expected_width = rendered_width(message)
-    if expected_width is None:
-        print("note: no DejaVu Sans for ImageMagick; the box's text width is not checked (see %s)" % shot)
-    else:
-        width = message_width(x.capture(box))
-        print("error box text: %d pixels wide, the message drawn alone: %d" % (width, expected_width))
-        check(
-            abs(width - expected_width) <= expected_width * 0.1,
-            "the error box's text is %d pixels wide; %r would be about %d (see %s)"
-            % (width, message, expected_width, shot),
-        )
+    expected = rendered_width(message)
+    kept = ctx.keep(shot, box)
+    if expected is None:
+        print("note: no DejaVu Sans for ImageMagick; the box's text width is not checked (see %s)" % kept)
+        return box
+    seen = {}
 
-    # Dismissed with Enter, the box goes and the program goes on: its menu still opens.
-    x.xdotool("windowactivate", "--sync", box)
-    x.key("Return")
-    wait_until(lambda: not game.dialogs(), "the error box to close")
-    check(game.running(), "the program ended when the error box was dismissed")
-    sync_with_menu(game, 126, 150)
+    def fits():
+        seen["width"] = message_width(x.capture(box))
+        return abs(seen["width"] - expected) <= expected * 0.1
 
-    # Closing still ends the program; the close's own refused write may report too.
+    wait_until(
+        fits,
+        "the error box's text to be about %d pixels wide, as %r is" % (expected, message),
+        seen=lambda: "%s pixels (see %s)" % (seen.get("width"), kept),
+    )
+    return box
+
+
+def dismiss(game, box):
+    game.x.xdotool("windowactivate", "--sync", box)
+    game.x.key("Return")
+    wait_until(lambda: box not in game.dialogs(), "the error box to close")
+
+
+def close_through_boxes(game, ctx, name):
+    """Closes the window, dismisses the error boxes the close brings (each checked), and
+    waits for a clean exit. Returns how many boxes came."""
     game.close()
     boxes = 0
     while game.running():
@@ -604,10 +612,25 @@ def refused_writes(ctx):
             break
         boxes += 1
         check(boxes <= 3, "error boxes keep coming while closing")
-        x.xdotool("windowactivate", "--sync", shown[0])
-        x.key("Return")
-        wait_until(lambda: shown[0] not in game.dialogs(), "the error box to close")
+        dismiss(game, wait_error_box(game, ctx, "%s-close-box-%d.png" % (name, boxes)))
     game.wait_exit()
+    return boxes
+
+
+def refused_writes(ctx):
+    """A settings file that cannot be written: error boxes, and the program goes on."""
+    game = ctx.game()
+    os.mkdir(game.ini_path)  # the settings file cannot be written
+    game.start()
+    box = wait_error_box(game, ctx, "error-box.png")
+
+    # Dismissed with Enter, the box goes and the program goes on: its menu still opens.
+    dismiss(game, box)
+    check(game.running(), "the program ended when the error box was dismissed")
+    sync_with_menu(game, 126, 150)
+
+    # Closing still ends the program; the close's own refused write may report too.
+    boxes = close_through_boxes(game, ctx, "close")
     check(os.path.isdir(game.ini_path), "the settings path is no longer the folder")
     print("error boxes while closing: %d" % boxes)
 
