@@ -32,6 +32,7 @@ from scenarios import (
     toggle_sound,
     wait_board,
     wait_bounds,
+    wait_size_recorded,
 )
 
 START_BUTTON = (5, 5, 75, 30)
@@ -499,11 +500,7 @@ def rough_sizes(ctx):
         left, top, s = board_layout(n)
         wait_bounds(game, left, top, n * s)
         wait_board(game, n, placed=True, what="a %dx%d board after %s" % (n, n, what))
-        wait_until(
-            lambda: game.setting("Options", "Slide Size") == str(n),
-            "Slide Size=%d in the settings file after %s" % (n, what),
-            seen=game.ini,
-        )
+        wait_size_recorded(game, n, what)
         check(game.running(), "the program ended during %s" % what)
         print(
             "%s: %d sizes chosen in %.1f s (%.2f s each), %d of them a change; last %dx%d"

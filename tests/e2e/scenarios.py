@@ -181,6 +181,16 @@ def choose_size(game, board, n):
     game.wait_menu_closed()
 
 
+def wait_size_recorded(game, n, what=""):
+    """Waits until the settings file holds "Slide Size" n: the size is recorded as soon as
+    it is chosen, before any close."""
+    wait_until(
+        lambda: game.setting("Options", "Slide Size") == str(n),
+        "Slide Size=%d in the settings file%s" % (n, " after " + what if what else ""),
+        seen=game.ini,
+    )
+
+
 def toggle_sound(game):
     """Opens the menu with "Options" and chooses "Sound", its last item, by keyboard."""
     game.click_panel(OPTIONS_BUTTON)
@@ -381,12 +391,7 @@ def sizes(ctx):
     move(game, board, 4)
 
     choose_size(game, board, 8)
-    # The size is recorded at once, before any close.
-    wait_until(
-        lambda: game.setting("Options", "Slide Size") == "8",
-        "Slide Size=8 in the settings file",
-        seen=game.ini,
-    )
+    wait_size_recorded(game, 8)
     wait_bounds(game, 6, 40, 240)
     eight = wait_board(game, 8, placed=True)
     wait_picture(game, game.counter, counter0, "the counter to start again from 0 after the new deal")
@@ -399,11 +404,7 @@ def sizes(ctx):
     board = wait_board(game, 8)
     wait_bounds(game, *LAYOUT_BOARD, 240)
     choose_size(game, board, 7)
-    wait_until(
-        lambda: game.setting("Options", "Slide Size") == "7",
-        "Slide Size=7 in the settings file",
-        seen=game.ini,
-    )
+    wait_size_recorded(game, 7)
     wait_bounds(game, 7, 40, 238)
     seven = wait_board(game, 7, placed=True)
     ctx.keep("board-7x7.png", seven.img)
