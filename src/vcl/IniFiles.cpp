@@ -1,20 +1,59 @@
-// The INI file, read and rewritten whole on every call. A write goes to a temporary
-// file in the same folder that then replaces the old one, so the file is never left
-// half-written.
+// The INI file, read and edited a line at a time, so that a file of any size costs
+// little memory. The path is used as the bytes the system gave, for every call.
+//
+// A write gives the file its new text in one of two ways. Where a new file can be
+// made the old one's exact equal (same owner, group and permissions, and no other name
+// for it), the new text goes to a temporary file beside it that then replaces it: a
+// reader sees the old text or the new, never half of one, and a full disk leaves the
+// old file whole. Otherwise the file itself is rewritten in place, after room for the
+// new text has been set aside.
 #include "vcl/IniFiles.h"
-#include <QFile>
-#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <optional>
+#include <set>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// A file descriptor, closed when it goes.
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int Fd) : fd(Fd) {}
+    UniqueFd(UniqueFd&& Other) noexcept : fd(std::exchange(Other.fd, -1)) {}
+    UniqueFd& operator=(UniqueFd&& Other) noexcept {
+        if (this != &Other) {
+            Reset();
+            fd = std::exchange(Other.fd, -1);
+        }
+        return *this;
+    }
+    ~UniqueFd() { Reset(); }
+    int Get() const { return fd; }
+    explicit operator bool() const { return fd >= 0; }
+    void Reset() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+  private:
+    int fd = -1;
+};
+
+constexpr size_t ChunkSize = 64 * 1024;
 
 bool IsBlank(char C) {
     return C == ' ' || C == '\t' || C == '\r';
@@ -28,27 +67,119 @@ std::string_view Trim(std::string_view S) {
     return S;
 }
 
+ssize_t ReadAt(int Fd, char* Buffer, size_t Size, off_t At) {
+    for (;;) {
+        ssize_t n = ::pread(Fd, Buffer, Size, At);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+bool WriteAt(int Fd, const char* Data, size_t Size, off_t At) {
+    while (Size > 0) {
+        ssize_t n = ::pwrite(Fd, Data, Size, At);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        Data += n;
+        Size -= static_cast<size_t>(n);
+        At += n;
+    }
+    return true;
+}
+
 // One line of the file: [Begin, ContentEnd) is its text, [ContentEnd, End) its "\n" or
 // "\r\n" (empty on a last line without one).
-struct Line {
-    size_t Begin, ContentEnd, End;
+struct LineInfo {
+    off_t Begin = 0, ContentEnd = 0, End = 0;
+    bool Fits = true;         // the line is short enough to be read as a section or a key
+    bool Blank = true;        // nothing but blanks
+    char LastByte = 0;        // of the line before its "\n"
+    std::string_view Content; // the text, when it fits; valid until the next line
 };
 
-std::vector<Line> SplitLines(const std::string& Text) {
-    std::vector<Line> lines;
-    size_t pos = 0;
-    while (pos < Text.size()) {
-        size_t nl = Text.find('\n', pos);
-        if (nl == std::string::npos) {
-            lines.push_back({pos, Text.size(), Text.size()});
-            break;
+// The lines of a file, from its start, holding no more than one line in memory.
+class LineReader {
+  public:
+    explicit LineReader(int Fd) : fd(Fd), buffer(ChunkSize) {}
+
+    // The next line; false at the end of the file or when reading failed.
+    bool Next(LineInfo& Line) {
+        head.clear();
+        Line = LineInfo{};
+        Line.Begin = offset;
+        bool any = false, newline = false, nonBlank = false;
+        for (;;) {
+            if (at == filled && !Refill()) break;
+            const char* start = buffer.data() + at;
+            const size_t avail = filled - at;
+            const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
+            const size_t n = nl ? static_cast<size_t>(nl - start) : avail;
+            if (n > 0) {
+                any = true;
+                Line.LastByte = start[n - 1];
+                if (Line.Fits && head.size() + n <= IniMaxLine) {
+                    head.append(start, n);
+                } else {
+                    if (Line.Fits) {
+                        Line.Fits = false;
+                        nonBlank = !Trim(head).empty();
+                        head.clear();
+                    }
+                    if (!nonBlank) nonBlank = !Trim(std::string_view(start, n)).empty();
+                }
+            }
+            at += n;
+            offset += static_cast<off_t>(n);
+            if (nl) {
+                ++at;
+                ++offset;
+                newline = true;
+                break;
+            }
         }
-        size_t contentEnd = (nl > pos && Text[nl - 1] == '\r') ? nl - 1 : nl;
-        lines.push_back({pos, contentEnd, nl + 1});
-        pos = nl + 1;
+        if (!any && !newline) return false;
+        const bool cr = newline && any && Line.LastByte == '\r';
+        Line.End = offset;
+        Line.ContentEnd = offset - (newline ? 1 : 0) - (cr ? 1 : 0);
+        if (Line.Fits) {
+            Line.Content = std::string_view(head);
+            if (cr) Line.Content.remove_suffix(1);
+            Line.Blank = Trim(Line.Content).empty();
+        } else {
+            Line.Blank = !nonBlank;
+        }
+        if (newline && !sawNewline) {
+            sawNewline = true;
+            crlf = cr;
+        }
+        lastByte = newline ? '\n' : Line.LastByte;
+        return true;
     }
-    return lines;
-}
+
+    bool Failed() const { return failed; }
+    // How far the file has been read, and its last byte read.
+    off_t Offset() const { return offset; }
+    char LastByte() const { return lastByte; }
+    // The file's first line ends in "\r\n".
+    bool CrLf() const { return crlf; }
+
+  private:
+    bool Refill() {
+        const ssize_t n = ReadAt(fd, buffer.data(), buffer.size(), offset);
+        if (n < 0) failed = true;
+        if (n <= 0) return false;
+        at = 0;
+        filled = static_cast<size_t>(n);
+        return true;
+    }
+
+    int fd;
+    std::vector<char> buffer;
+    size_t at = 0, filled = 0; // unread part of the buffer
+    off_t offset = 0;          // file offset of buffer[at]
+    std::string head;
+    bool failed = false, sawNewline = false, crlf = false;
+    char lastByte = 0;
+};
 
 enum class LineKind { Section, Key, Other };
 
@@ -71,68 +202,99 @@ ParsedLine ParseLine(std::string_view Content) {
     return {LineKind::Key, Trim(s.substr(0, eq)), Trim(s.substr(eq + 1))};
 }
 
-// Where a key stands, or would go, in the file's text.
-struct Place {
-    bool SectionFound = false;
-    size_t InsertAfter = 0;        // line after which a new key of the section goes
-    std::optional<size_t> KeyLine; // the key's line, when present
-    std::string_view Value;        // the key's text, when present
-};
-
 // Editors may start a UTF-8 file with a byte-order mark; it is not part of the text.
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
-// Only the first section of a name counts, and its first key of a name.
-Place Locate(const std::string& Text, const std::vector<Line>& Lines, std::string_view Section,
-             std::string_view Ident) {
-    Place place;
-    for (size_t i = 0; i < Lines.size(); ++i) {
-        std::string_view content(Text.data() + Lines[i].Begin,
-                                 Lines[i].ContentEnd - Lines[i].Begin);
-        if (i == 0 && content.starts_with(Utf8Bom)) content.remove_prefix(Utf8Bom.size());
+// Where a key stands, or would go, in the file.
+struct Place {
+    bool SectionFound = false;
+    bool KeyFound = false;
+    LineInfo After;     // the line after which a new key of the section goes
+    off_t KeyBegin = 0; // the key's line, when found
+    off_t KeyContentEnd = 0;
+    String Value; // the key's text, when found
+    // Read only when the file was read to its end (no section found):
+    off_t Size = 0;
+    char LastByte = 0;
+    bool LastLineBlank = true;
+    bool CrLf = false;
+};
+
+// Only the first section of a name counts, and its first key of a name. False when the
+// file could not be read.
+bool Locate(int Fd, std::string_view Section, std::string_view Ident, Place& Out) {
+    LineReader reader(Fd);
+    LineInfo line;
+    for (bool first = true; reader.Next(line); first = false) {
+        Out.LastLineBlank = line.Blank;
+        if (!line.Fits) continue;
+        std::string_view content = line.Content;
+        if (first && content.starts_with(Utf8Bom)) content.remove_prefix(Utf8Bom.size());
         ParsedLine parsed = ParseLine(content);
         if (parsed.Kind == LineKind::Section) {
-            if (place.SectionFound) break;
+            if (Out.SectionFound) break;
             if (SameText(parsed.Name, Section)) {
-                place.SectionFound = true;
-                place.InsertAfter = i;
+                Out.SectionFound = true;
+                Out.After = line;
             }
-        } else if (parsed.Kind == LineKind::Key && place.SectionFound) {
-            place.InsertAfter = i;
+        } else if (parsed.Kind == LineKind::Key && Out.SectionFound) {
+            Out.After = line;
             if (SameText(parsed.Name, Ident)) {
-                place.KeyLine = i;
-                place.Value = parsed.Value;
+                Out.KeyFound = true;
+                Out.KeyBegin = line.Begin;
+                Out.KeyContentEnd = line.ContentEnd;
+                Out.Value = String(parsed.Value);
                 break;
             }
         }
     }
-    return place;
+    Out.After.Content = {};
+    Out.Size = reader.Offset();
+    Out.LastByte = reader.LastByte();
+    Out.CrLf = reader.CrLf();
+    return !reader.Failed();
 }
 
-QString NativePath(const String& FileName) {
-    return QFile::decodeName(QByteArray(FileName.data(), static_cast<qsizetype>(FileName.size())));
+// A write as bytes [From, To) of the old file replaced by Text.
+struct Edit {
+    off_t From = 0, To = 0;
+    std::string Text;
+};
+
+// Ends a last line that has no line end. A "\r" already there is the first half of a
+// "\r\n" that lost its "\n", not text of the line: doubling it would leave a stray "\r"
+// in a line that is not ours.
+std::string_view EndOfLastLine(char LastByte, std::string_view Eol) {
+    return LastByte == '\r' ? std::string_view("\n") : Eol;
 }
 
-// The file's whole content; false when it cannot be read.
-bool LoadText(const String& FileName, std::string& Out) {
-    // Only a plain file: a device or a pipe could feed us without end.
-    QFile file(NativePath(FileName));
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return false;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
-    Out.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
-    return true;
+Edit MakeEdit(const Place& P, std::string_view Section, std::string_view Ident,
+              std::string_view Value) {
+    // New lines end as the file's lines already do.
+    const std::string_view eol = P.CrLf ? "\r\n" : "\n";
+    std::string keyLine = std::string(Ident) + "=" + std::string(Value);
+    if (P.KeyFound) return {P.KeyBegin, P.KeyContentEnd, keyLine};
+    Edit edit;
+    if (P.SectionFound) {
+        edit.From = edit.To = P.After.End;
+        if (P.After.End == P.After.ContentEnd) edit.Text += EndOfLastLine(P.After.LastByte, eol);
+    } else {
+        edit.From = edit.To = P.Size;
+        if (P.Size > 0) {
+            if (P.LastByte != '\n') edit.Text += EndOfLastLine(P.LastByte, eol);
+            // A blank line between the old end and the new section.
+            if (!P.LastLineBlank) edit.Text += eol;
+        }
+        edit.Text += "[" + std::string(Section) + "]";
+        edit.Text += eol;
+    }
+    edit.Text += keyLine;
+    edit.Text += eol;
+    return edit;
 }
 
-// The line end the file already uses, so that new lines match the old ones.
-std::string_view LineEnd(const std::string& Text) {
-    size_t nl = Text.find('\n');
-    if (nl != std::string::npos && nl > 0 && Text[nl - 1] == '\r') return "\r\n";
-    return "\n";
-}
-
-// Names and texts that would not read back as written (they would break the line or
-// be read as something else) are refused.
+// Names and texts that would not read back as written (they would break the line, be
+// read as something else, or make a line too long to be read) are refused.
 bool Storable(std::string_view Section, std::string_view Ident, std::string_view Value) {
     auto breaksLine = [](std::string_view S) {
         return S.find_first_of("\r\n") != std::string_view::npos;
@@ -141,54 +303,16 @@ bool Storable(std::string_view Section, std::string_view Ident, std::string_view
     if (breaksLine(Ident) || Ident.find('=') != std::string_view::npos) return false;
     if (!Ident.empty() && (Ident.front() == '[' || Ident.front() == ';' || Ident.front() == '#'))
         return false;
+    if (Section.size() + 2 > IniMaxLine || Ident.size() + 1 + Value.size() > IniMaxLine)
+        return false;
     return !breaksLine(Value) && Trim(Value) == Value;
-}
-
-// Ends the file's last line when it has no line end. A "\r" already there is the first
-// half of a "\r\n" that lost its "\n", not text of the line: doubling it would leave a
-// stray "\r" in a line that is not ours.
-void EndLastLine(std::string& Out, std::string_view Eol) {
-    Out += Out.ends_with('\r') ? std::string_view("\n") : Eol;
-}
-
-std::string WithKey(const std::string& Text, std::string_view Section, std::string_view Ident,
-                    std::string_view Value) {
-    std::vector<Line> lines = SplitLines(Text);
-    Place place = Locate(Text, lines, Section, Ident);
-    std::string eol(LineEnd(Text));
-    std::string keyLine = std::string(Ident) + "=" + std::string(Value);
-    std::string out;
-    if (place.KeyLine) {
-        const Line& line = lines[*place.KeyLine];
-        out.append(Text, 0, line.Begin);
-        out += keyLine;
-        out.append(Text, line.ContentEnd, std::string::npos);
-    } else if (place.SectionFound) {
-        const Line& after = lines[place.InsertAfter];
-        out.append(Text, 0, after.End);
-        if (after.End == after.ContentEnd) EndLastLine(out, eol);
-        out += keyLine + eol;
-        out.append(Text, after.End, std::string::npos);
-    } else {
-        out = Text;
-        if (!out.empty()) {
-            if (out.back() != '\n') EndLastLine(out, eol);
-            // A blank line between the old end and the new section.
-            const Line& last = lines.back();
-            if (!Trim(std::string_view(Text).substr(last.Begin, last.ContentEnd - last.Begin))
-                     .empty())
-                out += eol;
-        }
-        out += "[" + std::string(Section) + "]" + eol + keyLine + eol;
-    }
-    return out;
 }
 
 [[noreturn]] void WriteFailed(const String& FileName) {
     throw Exception("Unable to write to " + FileName);
 }
 
-// The file a write replaces. A settings file that is a symbolic link is written through
+// The file a write changes. A settings file that is a symbolic link is written through
 // to its target, so that the link stays in place and keeps pointing where it did.
 std::string WriteTarget(const String& FileName) {
     namespace fs = std::filesystem;
@@ -201,6 +325,221 @@ std::string WriteTarget(const String& FileName) {
         path = target.is_absolute() ? target : path.parent_path() / target;
     }
     WriteFailed(FileName);
+}
+
+// A plain file opened with Flags: a device or a pipe could feed us without end, and
+// opening a pipe would wait for a writer.
+UniqueFd OpenPlainFile(int Dir, const char* Path, int Flags, struct stat& Info) {
+    UniqueFd fd(::openat(Dir, Path, Flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd) return fd;
+    if (::fstat(fd.Get(), &Info) != 0 || !S_ISREG(Info.st_mode)) {
+        errno = EISDIR;
+        return {};
+    }
+    return fd;
+}
+
+// Copies bytes [From, To) of one file (To < 0: to its end) to another at At.
+bool CopyRange(int From, off_t Begin, off_t End, int To, off_t At) {
+    std::vector<char> buffer(ChunkSize);
+    for (off_t pos = Begin; End < 0 || pos < End;) {
+        size_t want = buffer.size();
+        if (End >= 0) want = static_cast<size_t>(std::min<off_t>(End - pos, ChunkSize));
+        const ssize_t n = ReadAt(From, buffer.data(), want, pos);
+        if (n < 0) return false;
+        if (n == 0) return End < 0;
+        if (!WriteAt(To, buffer.data(), static_cast<size_t>(n), At + (pos - Begin))) return false;
+        pos += n;
+    }
+    return true;
+}
+
+// Moves bytes [Begin, End) of a file by Shift bytes, in chunks, never overwriting
+// bytes not yet moved.
+bool ShiftRange(int Fd, off_t Begin, off_t End, off_t Shift) {
+    std::vector<char> buffer(ChunkSize);
+    while (Begin < End) {
+        const size_t n = static_cast<size_t>(std::min<off_t>(End - Begin, ChunkSize));
+        const off_t from = Shift > 0 ? End - static_cast<off_t>(n) : Begin;
+        if (ReadAt(Fd, buffer.data(), n, from) != static_cast<ssize_t>(n) ||
+            !WriteAt(Fd, buffer.data(), n, from + Shift))
+            return false;
+        if (Shift > 0)
+            End -= static_cast<off_t>(n);
+        else
+            Begin += static_cast<off_t>(n);
+    }
+    return true;
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Waits a while for an exclusive lock; false when it cannot be had (the file system
+// has no locks, or another holds it for too long: the write then goes ahead).
+bool WaitForLock(int Fd) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(3);
+    for (auto pause = milliseconds(1);; pause = std::min(pause * 2, milliseconds(50))) {
+        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+// The files this process holds locks on, by device and inode. A second settings object
+// for the same file, made while the first lives, must not wait for the first.
+std::set<std::pair<dev_t, ino_t>>& LockedHere() {
+    static std::set<std::pair<dev_t, ino_t>> files;
+    return files;
+}
+
+} // namespace
+
+// An advisory lock on the settings file. A write that replaces the file locks the new
+// one before it takes the old one's place, so the lock stays with whatever the path
+// names; a copy that waited on a file since replaced looks again.
+class TIniFile::Lock {
+  public:
+    Lock() = default;
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    ~Lock() { Release(); }
+
+    // Takes the lock on the file at Path, unless this object holds it already. Without
+    // a file there (yet) there is nothing to lock.
+    void Hold(const std::string& Path) {
+        struct stat info {};
+        if (::stat(Path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+        if (fd && info.st_dev == dev && info.st_ino == ino) return;
+        Release();
+        for (int tries = 0; tries < 8; ++tries) {
+            struct stat opened {};
+            UniqueFd file = OpenPlainFile(AT_FDCWD, Path.c_str(), O_RDONLY, opened);
+            if (!file) file = OpenPlainFile(AT_FDCWD, Path.c_str(), O_WRONLY, opened);
+            if (!file) return;
+            if (LockedHere().contains({opened.st_dev, opened.st_ino})) return;
+            if (!WaitForLock(file.Get())) return;
+            if (::stat(Path.c_str(), &info) == 0 && info.st_dev == opened.st_dev &&
+                info.st_ino == opened.st_ino) {
+                Adopt(std::move(file), opened);
+                return;
+            }
+        }
+    }
+
+    // The file that has just replaced the one locked, locked already.
+    void Adopt(UniqueFd File, const struct stat& Info) {
+        Release();
+        fd = std::move(File);
+        dev = Info.st_dev;
+        ino = Info.st_ino;
+        LockedHere().insert({dev, ino});
+    }
+
+  private:
+    void Release() {
+        if (!fd) return;
+        LockedHere().erase({dev, ino});
+        fd.Reset();
+    }
+
+    UniqueFd fd;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+namespace {
+
+enum class Outcome { Done, Refused, InPlace };
+
+// Writes the edited text to a new file that then takes the old one's place, when the new
+// file can be the old one's equal; InPlace when it cannot, Refused when the write failed.
+Outcome Replace(int Dir, const std::string& Base, int Old, const struct stat* OldInfo,
+                const Edit& E, UniqueFd& Locked, struct stat& LockedInfo) {
+    // A second name would keep the old text.
+    if (OldInfo && OldInfo->st_nlink != 1) return Outcome::InPlace;
+    // One name for our temporary file: under the lock, one left there was left by a
+    // write cut short, and goes now.
+    const std::string temp = Base + ".tmp";
+    UniqueFd file;
+    for (int attempt = 0; attempt < 2 && !file; ++attempt) {
+        file = UniqueFd(
+            ::openat(Dir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file && errno == EEXIST && attempt == 0) ::unlinkat(Dir, temp.c_str(), 0);
+    }
+    if (!file) {
+        // A folder we may not write, or no room for the name: the file itself may still
+        // take the text.
+        const int e = errno;
+        return e == EACCES || e == EPERM || e == EROFS || e == ENAMETOOLONG || e == EEXIST
+                   ? Outcome::InPlace
+                   : Outcome::Refused;
+    }
+    auto fail = [&](Outcome Result) {
+        ::unlinkat(Dir, temp.c_str(), 0);
+        return Result;
+    };
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) return fail(Outcome::Refused);
+    if (OldInfo) {
+        // The old file's owner and group, or it is written in place.
+        if ((info.st_uid != OldInfo->st_uid || info.st_gid != OldInfo->st_gid) &&
+            ::fchown(file.Get(), OldInfo->st_uid, OldInfo->st_gid) != 0)
+            return fail(Outcome::InPlace);
+    }
+    const mode_t mode = OldInfo ? OldInfo->st_mode & 07777 : NewFileMode();
+    if (::fchmod(file.Get(), mode) != 0) return fail(OldInfo ? Outcome::InPlace : Outcome::Refused);
+
+    // No sync to disk: the text has to be in the file for the next reader, and a sync
+    // per key made every write wait for the disk.
+    const off_t textEnd = E.From + static_cast<off_t>(E.Text.size());
+    if ((Old >= 0 && !CopyRange(Old, 0, E.From, file.Get(), 0)) ||
+        !WriteAt(file.Get(), E.Text.data(), E.Text.size(), E.From) ||
+        (Old >= 0 && !CopyRange(Old, E.To, -1, file.Get(), textEnd)))
+        return fail(Outcome::Refused);
+    const bool locked = ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0;
+    if (::renameat(Dir, temp.c_str(), Dir, Base.c_str()) != 0) {
+        // A sticky folder keeps others' files from being replaced.
+        const int e = errno;
+        return fail(OldInfo && (e == EPERM || e == EACCES) ? Outcome::InPlace : Outcome::Refused);
+    }
+    if (locked) {
+        Locked = std::move(file);
+        LockedInfo = info;
+    }
+    return Outcome::Done;
+}
+
+// Rewrites the file itself, from the edit on. Room for a longer text is set aside
+// first, so that a full disk refuses the write before the file is touched.
+bool WriteInPlace(int Dir, const std::string& Base, UniqueFd& File, const Edit& E) {
+    if (!File) {
+        File = UniqueFd(
+            ::openat(Dir, Base.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!File) return false;
+    }
+    const int fd = File.Get();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return false;
+    const off_t size = info.st_size;
+    const off_t grow = static_cast<off_t>(E.Text.size()) - (E.To - E.From);
+    if (grow > 0) {
+        if (::posix_fallocate(fd, size, grow) != 0) {
+            if (::ftruncate(fd, size) != 0) {
+                // Nothing more to be done; the write is reported as refused.
+            }
+            return false;
+        }
+        if (!ShiftRange(fd, E.To, size, grow)) return false;
+    }
+    if (!WriteAt(fd, E.Text.data(), E.Text.size(), E.From)) return false;
+    if (grow < 0) return ShiftRange(fd, E.To, size, grow) && ::ftruncate(fd, size + grow) == 0;
+    return true;
 }
 
 bool IsHexDigit(char C, unsigned& Digit) {
@@ -217,15 +556,23 @@ bool IsHexDigit(char C, unsigned& Digit) {
 
 } // namespace
 
+TIniFile::TIniFile(String FileName)
+    : fileName(std::move(FileName)), lock(std::make_unique<Lock>()) {
+    lock->Hold(fileName);
+}
+
+TIniFile::~TIniFile() = default;
+
 String TIniFile::ReadString(const String& Section, const String& Ident,
                             const String& Default) const {
     // Reading never fails: whatever goes wrong gives the default.
     try {
-        std::string text;
-        if (!LoadText(fileName, text)) return Default;
-        std::vector<Line> lines = SplitLines(text);
-        Place place = Locate(text, lines, Trim(Section), Trim(Ident));
-        return place.KeyLine ? String(place.Value) : Default;
+        struct stat info {};
+        UniqueFd file = OpenPlainFile(AT_FDCWD, fileName.c_str(), O_RDONLY, info);
+        Place place;
+        if (!file || !Locate(file.Get(), Trim(Section), Trim(Ident), place) || !place.KeyFound)
+            return Default;
+        return place.Value;
     } catch (...) {
         return Default;
     }
@@ -235,39 +582,37 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
     std::string_view section = Trim(Section), ident = Trim(Ident);
     if (!Storable(section, ident, Value)) WriteFailed(fileName);
 
-    const QString path = NativePath(fileName);
-    std::string text;
-    QFileInfo info(path);
-    if (info.exists()) {
-        // Replacing the file by a new one would get past its own write protection.
-        if (!info.isFile() || !info.isWritable() || !LoadText(fileName, text))
-            WriteFailed(fileName);
-    }
-    std::string out = WithKey(text, section, ident, Value);
-
-    // A new file beside the old one, renamed over it: a reader sees the old text or the
-    // new, never half of one. No sync to disk: the text has to be in the file for the
-    // next reader, and a sync per key made every write wait for the disk.
-    // The new file takes the old one's permissions, or the usual ones of a new file.
     const std::string target = WriteTarget(fileName);
+    lock->Hold(target);
+    const size_t slash = target.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : target.substr(0, std::max<size_t>(slash, 1));
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    UniqueFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir || base.empty()) WriteFailed(fileName);
+
+    // The old file is opened for writing too: one that may not be written is refused,
+    // though its folder would take a new one.
     struct stat old {};
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) WriteFailed(fileName);
-    const bool written = ::fchmod(fd, mode) == 0 &&
-                         ::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
-    if (::close(fd) != 0 || !written || std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
+    UniqueFd file = OpenPlainFile(dir.Get(), base.c_str(), O_RDWR | O_NOFOLLOW, old);
+    if (!file && errno != ENOENT) WriteFailed(fileName);
+    Place place;
+    if (file && !Locate(file.Get(), section, ident, place)) WriteFailed(fileName);
+    const Edit edit = MakeEdit(place, section, ident, Value);
+
+    UniqueFd replaced;
+    struct stat replacedInfo {};
+    switch (
+        Replace(dir.Get(), base, file.Get(), file ? &old : nullptr, edit, replaced, replacedInfo)) {
+    case Outcome::Done:
+        if (replaced) lock->Adopt(std::move(replaced), replacedInfo);
+        return;
+    case Outcome::Refused:
         WriteFailed(fileName);
+    case Outcome::InPlace:
+        break;
     }
+    if (!WriteInPlace(dir.Get(), base, file, edit)) WriteFailed(fileName);
 }
 
 int TIniFile::ReadInteger(const String& Section, const String& Ident, int Default) const {

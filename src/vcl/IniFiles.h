@@ -1,11 +1,15 @@
 #pragma once
 // An INI file accessed directly on every call: nothing is cached and releasing the
-// object writes nothing.
+// object writes nothing. While the object lives it holds an advisory lock on the file,
+// so that another copy of the program waits for a routine's reads and writes to end.
 #include "vcl/Classes.h"
+#include <memory>
 
 class TIniFile : public TObject {
   public:
-    explicit TIniFile(String FileName) : fileName(std::move(FileName)) {}
+    // The path is taken as bytes, exactly as the system gave it.
+    explicit TIniFile(String FileName);
+    ~TIniFile() override;
     const String& FileName() const { return fileName; }
 
     // The key's text, or Default when the file, the section or the key is missing.
@@ -19,8 +23,14 @@ class TIniFile : public TObject {
     void WriteBool(const String& Section, const String& Ident, bool Value);
 
   private:
+    class Lock;
     String fileName;
+    std::unique_ptr<Lock> lock;
 };
+
+// Lines longer than this are kept as they are but never read as a section or a key, so
+// that a file of any size is read with little memory.
+constexpr size_t IniMaxLine = size_t{1} << 20;
 
 // Decimal or hexadecimal ("$", "x", "0x") text to a 32-bit integer; Default when the
 // text is not a number.
