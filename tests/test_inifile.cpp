@@ -1,5 +1,6 @@
 // The INI file: reading with defaults, writing in place, number conversion, and the
 // file surviving failed writes and garbage.
+#include "FileUtil.h"
 #include "vcl/IniFiles.h"
 #include <QTemporaryDir>
 #include <climits>
@@ -16,15 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& Path, const std::string& Text) {
-    std::ofstream(Path, std::ios::binary) << Text;
-}
 
 fs::path Fixture(const char* Name) {
     return fs::path(__FILE__).parent_path() / "fixtures" / Name;
@@ -277,19 +269,6 @@ TEST_F(IniFileTest, AWriteThatCannotBeMadeThrowsWithThePath) {
         EXPECT_EQ(e.Message(), "Unable to write to " + missing.FileName());
     }
     EXPECT_FALSE(fs::exists(Dir() / "missing"));
-}
-
-// Runs Body in a child process that has given up root (root may write anything);
-// the child's exit code, or -1 when it did not exit.
-int RunUnprivileged(const std::function<int()>& Body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
-        _exit(Body());
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A file that exists but may not be written is not replaced either, though its folder

@@ -378,15 +378,14 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// Waits a while for an exclusive lock; false when it cannot be had (the file system
-// has no locks, or another holds it for too long: the write then goes ahead).
-bool WaitForLock(int Fd) {
+// Waits until Deadline for an exclusive lock; false when it cannot be had (the file
+// system has no locks, or another holds it for too long).
+bool WaitForLock(int Fd, std::chrono::steady_clock::time_point Deadline) {
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + seconds(3);
-    for (auto pause = milliseconds(1);; pause = std::min(pause * 2, milliseconds(50))) {
+    for (auto pause = milliseconds(1);; pause = std::min(pause * 2, milliseconds(20))) {
         if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || steady_clock::now() >= deadline) return false;
+        if (errno != EWOULDBLOCK || steady_clock::now() >= Deadline) return false;
         std::this_thread::sleep_for(pause);
     }
 }
@@ -411,19 +410,24 @@ class TIniFile::Lock {
     ~Lock() { Release(); }
 
     // Takes the lock on the file at Path, unless this object holds it already. Without
-    // a file there (yet) there is nothing to lock.
+    // a file there (yet) there is nothing to lock. A lock that cannot be had within a
+    // few seconds is given up for the object's life: the writes then go ahead.
     void Hold(const std::string& Path) {
         struct stat info {};
-        if (::stat(Path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+        if (gaveUp || ::stat(Path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
         if (fd && info.st_dev == dev && info.st_ino == ino) return;
         Release();
-        for (int tries = 0; tries < 8; ++tries) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        // The file may be replaced while we wait for it: then wait for the new one.
+        for (;;) {
             struct stat opened {};
             UniqueFd file = OpenPlainFile(AT_FDCWD, Path.c_str(), O_RDONLY, opened);
             if (!file) file = OpenPlainFile(AT_FDCWD, Path.c_str(), O_WRONLY, opened);
-            if (!file) return;
-            if (LockedHere().contains({opened.st_dev, opened.st_ino})) return;
-            if (!WaitForLock(file.Get())) return;
+            if (!file || LockedHere().contains({opened.st_dev, opened.st_ino})) return;
+            if (!WaitForLock(file.Get(), deadline)) {
+                gaveUp = true;
+                return;
+            }
             if (::stat(Path.c_str(), &info) == 0 && info.st_dev == opened.st_dev &&
                 info.st_ino == opened.st_ino) {
                 Adopt(std::move(file), opened);
@@ -451,11 +455,17 @@ class TIniFile::Lock {
     UniqueFd fd;
     dev_t dev = 0;
     ino_t ino = 0;
+    bool gaveUp = false;
 };
 
 namespace {
 
 enum class Outcome { Done, Refused, InPlace };
+
+// The one name of our temporary file beside the settings file.
+std::string TempName(const std::string& Base) {
+    return Base + ".tmp";
+}
 
 // Writes the edited text to a new file that then takes the old one's place, when the new
 // file can be the old one's equal; InPlace when it cannot, Refused when the write failed.
@@ -463,15 +473,10 @@ Outcome Replace(int Dir, const std::string& Base, int Old, const struct stat* Ol
                 const Edit& E, UniqueFd& Locked, struct stat& LockedInfo) {
     // A second name would keep the old text.
     if (OldInfo && OldInfo->st_nlink != 1) return Outcome::InPlace;
-    // One name for our temporary file: under the lock, one left there was left by a
-    // write cut short, and goes now.
-    const std::string temp = Base + ".tmp";
-    UniqueFd file;
-    for (int attempt = 0; attempt < 2 && !file; ++attempt) {
-        file = UniqueFd(
-            ::openat(Dir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!file && errno == EEXIST && attempt == 0) ::unlinkat(Dir, temp.c_str(), 0);
-    }
+    // A name of our own, taken only under the lock (one left behind was removed).
+    const std::string temp = TempName(Base);
+    UniqueFd file(
+        ::openat(Dir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file) {
         // A folder we may not write, or no room for the name: the file itself may still
         // take the text.
@@ -596,6 +601,8 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
     struct stat old {};
     UniqueFd file = OpenPlainFile(dir.Get(), base.c_str(), O_RDWR | O_NOFOLLOW, old);
     if (!file && errno != ENOENT) WriteFailed(fileName);
+    // Under the lock, a temporary file of ours was left by a write cut short.
+    ::unlinkat(dir.Get(), TempName(base).c_str(), 0);
     Place place;
     if (file && !Locate(file.Get(), section, ident, place)) WriteFailed(fileName);
     const Edit edit = MakeEdit(place, section, ident, Value);

@@ -1,0 +1,288 @@
+// Where and how the INI file's writes land: any path the system can name, the file
+// kept what it was (owner, group, mode, links), no temporary file outliving the next
+// write, two processes writing at once, and files far larger than memory should hold.
+#include "FileUtil.h"
+#include "vcl/IniFiles.h"
+#include <QTemporaryDir>
+#include <atomic>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string PlayerFile = "; the player's own\n[Options]\nSlide Size=5\nSlideSound=0\n\n"
+                               "[Other]\nName=value\n";
+
+class IniWriteTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    fs::path Dir() const { return fs::path(dir.path().toStdString()); }
+    fs::path Path() const { return Dir() / "settings.ini"; }
+    static bool IsRoot() { return geteuid() == 0; }
+
+    // The folder's entries, by name.
+    static std::vector<std::string> Listing(const fs::path& Folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    QTemporaryDir dir;
+};
+
+struct stat StatOf(const fs::path& Path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(Path.c_str(), &info), 0) << Path;
+    return info;
+}
+
+// Folders named by bytes that are no valid text, by blanks, or so long that the file's
+// path is one byte short of the system's limit.
+TEST_F(IniWriteTest, AnyPathTheSystemCanNameIsReadAndWritten) {
+    struct Case {
+        const char* what;
+        fs::path folder;
+    };
+    std::vector<Case> cases = {
+        {"Latin-1 byte", Dir() / "caf\xE9"},
+        {"bytes that are no UTF-8", Dir() / "\xFF\xFE\x80"},
+        {"blanks", Dir() / " two  words "},
+        {"UTF-8", Dir() / "\xE6\x97\xA5\xE6\x9C\xAC"},
+    };
+    // Nested folders until "<folder>/settings.ini" is PATH_MAX - 1 bytes long.
+    fs::path deep = Dir() / "deep";
+    const size_t want = PATH_MAX - 1 - std::string("/settings.ini").size();
+    while (deep.string().size() < want) {
+        const size_t room = want - deep.string().size() - 1;
+        deep /= std::string(std::min<size_t>(room, 200), 'd');
+    }
+    cases.push_back({"a path of PATH_MAX - 1 bytes", deep});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(c.folder);
+        const fs::path file = c.folder / "settings.ini";
+        WriteAll(file, PlayerFile);
+        {
+            TIniFile ini(file.string());
+            EXPECT_EQ(ini.ReadInteger("Options", "Slide Size", 3), 5);
+            EXPECT_FALSE(ini.ReadBool("Options", "SlideSound", true));
+            ini.WriteInteger("Options", "Slide Size", 7);
+            ini.WriteBool("WindowPos\\SlideWindow", "Max", true);
+            EXPECT_EQ(ini.ReadInteger("Options", "Slide Size", 3), 7);
+        }
+        EXPECT_EQ(ReadAll(file), "; the player's own\n[Options]\nSlide Size=7\nSlideSound=0\n\n"
+                                 "[Other]\nName=value\n\n[WindowPos\\SlideWindow]\nMax=1\n");
+        EXPECT_EQ(Listing(c.folder), std::vector<std::string>{"settings.ini"});
+    }
+    fs::remove_all(Dir() / "deep");
+}
+
+// Each edit made both ways, on a file longer than the writer's buffers, must give the
+// same bytes: once through a new file, once in place (the file has a second name).
+TEST_F(IniWriteTest, InPlaceAndReplacingWritesGiveTheSameText) {
+    std::string big = "; " + std::string(150000, 'c') + "\n[Options]\r\nSlide Size=5\r\n";
+    for (int i = 0; i < 3000; ++i)
+        big += "Key" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
+    big += "[Last]\r\nk=v";
+    struct Case {
+        const char *what, *section, *key, *value;
+    } cases[] = {
+        {"a longer value", "Options", "Slide Size", "123456789"},
+        {"a shorter value", "Options", "Key17", ""},
+        {"the same length", "Options", "Key2999", "99"},
+        {"a new key in a section", "Options", "New", "1"},
+        {"a key after an unended last line", "Last", "k2", "w"},
+        {"a new section", "Fresh", "Top", "-12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path replaced = Dir() / "replaced.ini", inPlace = Dir() / "inplace.ini";
+        WriteAll(replaced, big);
+        WriteAll(inPlace, big);
+        fs::create_hard_link(inPlace, Dir() / "second-name.ini");
+        const ino_t inode = StatOf(inPlace).st_ino;
+        TIniFile(replaced.string()).WriteString(c.section, c.key, c.value);
+        TIniFile(inPlace.string()).WriteString(c.section, c.key, c.value);
+        const std::string expected = ReadAll(replaced);
+        EXPECT_NE(expected, big);
+        EXPECT_TRUE(ReadAll(inPlace) == expected) << "the in-place write differs";
+        EXPECT_TRUE(ReadAll(Dir() / "second-name.ini") == expected);
+        EXPECT_EQ(StatOf(inPlace).st_ino, inode);
+        EXPECT_EQ(TIniFile(inPlace.string()).ReadString(c.section, c.key, "?"), c.value);
+        fs::remove(Dir() / "second-name.ini");
+    }
+}
+
+// After a write the file is the same file to everyone who had it: owner, group,
+// permissions and every name.
+TEST_F(IniWriteTest, AWriteKeepsTheFilesOwnerModeAndLinks) {
+    // Another user's file, written by root: it stays theirs.
+    if (IsRoot()) {
+        WriteAll(Path(), PlayerFile);
+        ASSERT_EQ(::chown(Path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(Path().c_str(), 0640), 0);
+        TIniFile(Path().string()).WriteInteger("Options", "Slide Size", 6);
+        const struct stat after = StatOf(Path());
+        EXPECT_EQ(after.st_uid, 65534u);
+        EXPECT_EQ(after.st_gid, 65534u);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_EQ(TIniFile(Path().string()).ReadInteger("Options", "Slide Size", 3), 6);
+    }
+
+    // A file with a second name: both names show the new text, and stay one file.
+    WriteAll(Path(), PlayerFile);
+    ASSERT_EQ(::chmod(Path().c_str(), 0604), 0);
+    const fs::path other = Dir() / "other-name.ini";
+    fs::create_hard_link(Path(), other);
+    TIniFile(other.string()).WriteInteger("Options", "Slide Size", 8);
+    const struct stat a = StatOf(Path()), b = StatOf(other);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(a.st_nlink, 2u);
+    EXPECT_EQ(a.st_mode & 07777, 0604u);
+    EXPECT_EQ(TIniFile(Path().string()).ReadInteger("Options", "Slide Size", 3), 8);
+}
+
+// A file the player may write, in a folder the player may not: written in place.
+TEST_F(IniWriteTest, AWritableFileInAProtectedFolderIsWrittenInPlace) {
+    const fs::path folder = Dir() / "protected";
+    fs::create_directory(folder);
+    const fs::path file = folder / "settings.ini";
+    WriteAll(file, PlayerFile);
+    fs::permissions(Dir(), fs::perms::all);
+    if (IsRoot()) {
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0); // the folder stays root's, 0755
+    } else {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const int code = RunUnprivileged([&] {
+        try {
+            TIniFile ini(file.string());
+            ini.WriteInteger("Options", "Slide Size", 4);
+            ini.WriteInteger("WindowPos\\SlideWindow", "Top", 120);
+            return 0;
+        } catch (const Exception&) {
+            return 1;
+        }
+    });
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(code, 0) << "1: the write was refused";
+    EXPECT_EQ(ReadAll(file), "; the player's own\n[Options]\nSlide Size=4\nSlideSound=0\n\n"
+                             "[Other]\nName=value\n\n[WindowPos\\SlideWindow]\nTop=120\n");
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"settings.ini"});
+}
+
+// A write cut off between making its temporary file and putting it in place leaves that
+// file; the next write takes it away, whichever way it writes.
+TEST_F(IniWriteTest, ATemporaryFileLeftBehindGoesWithTheNextWrite) {
+    for (bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "written in place" : "written by replacing");
+        WriteAll(Path(), PlayerFile);
+        if (secondName) fs::create_hard_link(Path(), Dir() / "second.ini");
+        WriteAll(Dir() / "settings.ini.tmp", "[Options]\nSlide Size=3\n");
+        TIniFile(Path().string()).WriteInteger("Options", "Slide Size", 6);
+        EXPECT_FALSE(fs::exists(Dir() / "settings.ini.tmp"));
+        EXPECT_EQ(TIniFile(Path().string()).ReadInteger("Options", "Slide Size", 3), 6);
+        fs::remove(Dir() / "second.ini");
+    }
+}
+
+// Two processes, each making a settings object per round and writing its own keys in
+// it, between them lose no key, and a round's keys come from one process.
+TEST_F(IniWriteTest, TwoProcessesWritingAtOnceLoseNothing) {
+    WriteAll(Path(), PlayerFile);
+    constexpr int Rounds = 60;
+    auto writer = [&](int Id) {
+        return [&, Id] {
+            for (int i = 0; i < Rounds; ++i) {
+                TIniFile ini(Path().string());
+                const std::string mine = "P" + std::to_string(Id) + "_" + std::to_string(i);
+                ini.WriteInteger("Keys", mine, i);
+                // A pair of keys written in one round must not be split by the other.
+                ini.WriteInteger("Pair", "Top", Id * 1000 + i);
+                ini.WriteInteger("Pair", "Left", Id * 1000 + i);
+            }
+            return 0;
+        };
+    };
+    std::vector<pid_t> children;
+    for (int id = 1; id <= 2; ++id) {
+        pid_t pid = fork();
+        if (pid == 0) _exit(writer(id)());
+        children.push_back(pid);
+    }
+    for (pid_t pid : children)
+        EXPECT_EQ(WaitForChild(pid), 0);
+
+    TIniFile ini(Path().string());
+    for (int id = 1; id <= 2; ++id)
+        for (int i = 0; i < Rounds; ++i) {
+            const std::string key = "P" + std::to_string(id) + "_" + std::to_string(i);
+            EXPECT_EQ(ini.ReadInteger("Keys", key, -1), i) << key << " was lost";
+        }
+    EXPECT_EQ(ini.ReadInteger("Pair", "Top", -1), ini.ReadInteger("Pair", "Left", -2));
+    EXPECT_EQ(ini.ReadInteger("Options", "Slide Size", 3), 5);
+}
+
+// A lock held elsewhere for good delays a write, never stops it.
+TEST_F(IniWriteTest, ALockHeldForGoodDoesNotStopTheWrite) {
+    WriteAll(Path(), PlayerFile);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        int fd = ::open(Path().c_str(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+        if (::write(ready[1], "x", 1) != 1) _exit(1);
+        ::pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    TIniFile(Path().string()).WriteInteger("Options", "Slide Size", 4);
+    ::kill(holder, SIGKILL);
+    WaitForChild(holder);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(TIniFile(Path().string()).ReadInteger("Options", "Slide Size", 3), 4);
+}
+
+// Memory stays near the program's own, whatever the file's size: a sparse file of
+// 160 MB with the keys at its end is read and written by a child process whose peak
+// memory is then compared with its start.
+TEST_F(IniWriteTest, AHugeFileIsReadAndWrittenInLittleMemory) {
+    const off_t hole = off_t{160} << 20;
+    {
+        int fd = ::open(Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string tail = "\n[Options]\nSlide Size=5\n";
+        ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), hole), static_cast<ssize_t>(tail.size()));
+        ::close(fd);
+    }
+    const int code = RunInChild([&] {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        TIniFile ini(Path().string());
+        if (ini.ReadInteger("Options", "Slide Size", 3) != 5) return 1;
+        ini.WriteInteger("Options", "Slide Size", 6);
+        ini.WriteInteger("WindowPos\\SlideWindow", "Top", 10);
+        if (ini.ReadInteger("Options", "Slide Size", 3) != 6) return 2;
+        getrusage(RUSAGE_SELF, &after);
+        const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+        std::printf("peak memory grew by %ld KiB\n", grownKiB);
+        std::fflush(stdout);
+        return grownKiB < 8 * 1024 ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << "1, 2: wrong value read; 3: too much memory";
+    const std::string added = "\n[WindowPos\\SlideWindow]\nTop=10\n";
+    EXPECT_EQ(fs::file_size(Path()), static_cast<uintmax_t>(hole) + 24 + added.size());
+}
+
+} // namespace
