@@ -1,4 +1,5 @@
 #include "vcl/Forms.h"
+#include "vcl/CloseSignals.h"
 #include "vcl/MMSystem.h"
 #include "vcl/Menus.h"
 #include "vcl/Resources.h"
@@ -442,6 +443,8 @@ struct TApplication::Impl {
     std::vector<QPointer<QMessageBox>> boxes;
     bool running = false;
     bool terminated = false;
+    std::unique_ptr<TCloseSignals> closeSignals;
+    bool closeAsked = false;
 };
 
 TApplication::TApplication(int& argc, char** argv)
@@ -459,6 +462,13 @@ TApplication::TApplication(int& argc, char** argv)
         const QImage icon = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
         if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     }
+    // Asked to end by a signal (a logout, Ctrl+C in a terminal), the program closes its
+    // main window, as the player would, so that what closing saves is saved.
+    d->closeSignals = std::make_unique<TCloseSignals>([this] {
+        if (d->closeAsked || d->terminated || !mainForm) return;
+        d->closeAsked = true;
+        mainForm->Close();
+    });
 }
 
 TApplication::~TApplication() {
@@ -469,6 +479,7 @@ TApplication::~TApplication() {
     for (const QPointer<QMessageBox>& box : d->boxes)
         delete box.data();
     CloseSoundDevice();
+    d->closeSignals.reset();
     Screen = nullptr;
     Application = nullptr;
     d->app.reset();

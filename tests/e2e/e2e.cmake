@@ -17,6 +17,8 @@ set(E2E_SCENARIOS
 list(APPEND E2E_SCENARIOS hostile_settings hostile_bounds full_disk linked_settings readonly_settings)
 # Rough play at full speed (rough.py).
 list(APPEND E2E_SCENARIOS rough_clicks rough_sizes)
+# Two copies at once, signals, a folder name that is no valid text (settings_file.py).
+list(APPEND E2E_SCENARIOS two_copies signal_close non_utf8_folder)
 
 foreach(scenario ${E2E_SCENARIOS})
     add_test(NAME e2e_${scenario}

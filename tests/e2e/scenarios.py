@@ -51,13 +51,11 @@ class Context:
         in the output folder, and removes the temporary folders."""
         for game in self.games:
             game.kill()
-            keep = os.path.join(self.out, os.path.basename(game.folder))
-            shutil.copytree(
-                game.folder,
-                keep,
-                ignore=lambda _, names: [n for n in names if n == os.path.basename(game.exe)],
-            )
-            shutil.rmtree(game.folder, ignore_errors=True)
+        for folder in dict.fromkeys(game.folder for game in self.games):  # copies may share one
+            keep = os.path.join(self.out, os.path.basename(folder))
+            exes = {os.path.basename(game.exe) for game in self.games}
+            shutil.copytree(folder, keep, ignore=lambda _, names: [n for n in names if n in exes])
+            shutil.rmtree(folder, ignore_errors=True)
 
     def keep(self, name, image_or_window):
         """Keeps a picture in the output folder and says where."""
