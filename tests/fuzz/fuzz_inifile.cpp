@@ -87,6 +87,10 @@ bool HasLineBreak(std::string_view S) {
 bool CannotBeStored(std::string_view Section, std::string_view Key, std::string_view Value) {
     if (HasLineBreak(Section) || HasLineBreak(Key) || HasLineBreak(Value)) return true;
     if (Section.find(']') != std::string_view::npos) return true; // ends the name early
+    // A line too long to be read back as a section or a key.
+    if (TrimBlanks(Section).size() + 2 > IniMaxLine ||
+        TrimBlanks(Key).size() + 1 + Value.size() > IniMaxLine)
+        return true;
     if (Key.find('=') != std::string_view::npos) return true;     // ends the name early
     std::string_view key = TrimBlanks(Key);
     if (!key.empty() && (key.front() == '[' || key.front() == ';' || key.front() == '#'))
