@@ -285,4 +285,152 @@ TEST_F(IniWriteTest, AHugeFileIsReadAndWrittenInLittleMemory) {
     EXPECT_EQ(fs::file_size(Path()), static_cast<uintmax_t>(hole) + 24 + added.size());
 }
 
+// ---- the per-user copy, for a settings file beside a program this user may not change
+
+// A folder that the user of RunUnprivileged may read but not write.
+void Protect(const fs::path& Folder) {
+    fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    if (geteuid() != 0) fs::permissions(Folder, fs::perms::owner_read | fs::perms::owner_exec);
+}
+
+// A file or folder that the user of RunUnprivileged may write.
+void GiveAway(const fs::path& Path) {
+    if (geteuid() == 0) {
+        EXPECT_EQ(::chown(Path.c_str(), 65534, 65534), 0) << Path;
+    }
+}
+
+class PerUserTest : public IniWriteTest {
+  protected:
+    void SetUp() override {
+        IniWriteTest::SetUp();
+        fs::permissions(Dir(), fs::perms::all);
+        fs::create_directories(Home());
+        GiveAway(Home());
+        fs::create_directory(Install());
+    }
+    void TearDown() override { fs::permissions(Install(), fs::perms::owner_all); }
+    fs::path Home() const { return Dir() / "home"; }
+    fs::path Install() const { return Dir() / "install"; }
+    fs::path Beside() const { return Install() / "game.ini"; }
+
+    // Runs Body as the unprivileged user with this HOME and XDG_CONFIG_HOME (null: unset).
+    int AsPlayer(const char* ConfigHome, const std::function<int()>& Body) {
+        return RunUnprivileged([&] {
+            setenv("HOME", Home().c_str(), 1);
+            if (ConfigHome)
+                setenv("XDG_CONFIG_HOME", ConfigHome, 1);
+            else
+                unsetenv("XDG_CONFIG_HOME");
+            return Body();
+        });
+    }
+};
+
+TEST_F(PerUserTest, TheFileBesideIsUsedUnlessNeitherItNorItsFolderMayBeWritten) {
+    const fs::path config = Dir() / "config";
+    fs::create_directory(config);
+    GiveAway(config);
+    const fs::path perUser = config / "slide-puzzle" / "game.ini";
+    const fs::path inHome = Home() / ".config" / "slide-puzzle" / "game.ini";
+    enum FileThere { None, Writable, ReadOnly };
+    struct Case {
+        const char* what;
+        bool folderProtected;
+        FileThere file;
+        const char* configHome; // XDG_CONFIG_HOME, null for unset
+        fs::path expected;
+    } cases[] = {
+        {"a folder the player may write", false, None, config.c_str(), Beside()},
+        {"a protected folder, a writable file", true, Writable, config.c_str(), Beside()},
+        {"a protected folder, no file", true, None, config.c_str(), perUser},
+        {"a protected folder, a read-only file", true, ReadOnly, config.c_str(), perUser},
+        {"XDG_CONFIG_HOME unset", true, None, nullptr, inHome},
+        {"XDG_CONFIG_HOME relative", true, None, "relative/config", inHome},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(Install(), fs::perms::all);
+        fs::remove_all(config / "slide-puzzle");
+        fs::remove_all(Home() / ".config");
+        fs::remove(Beside());
+        if (c.file != None) {
+            WriteAll(Beside(), "[Options]\nSlide Size=6\n");
+            if (c.file == Writable) GiveAway(Beside());
+            fs::permissions(Beside(), c.file == Writable
+                                          ? fs::perms::all
+                                          : fs::perms::owner_read | fs::perms::others_read);
+        }
+        if (c.folderProtected) Protect(Install());
+        const std::string shipped = c.file != None ? ReadAll(Beside()) : "";
+        const int code = AsPlayer(c.configHome, [&] {
+            TIniFile ini(Beside().string());
+            if (ini.FileName() != c.expected.string()) return 1;
+            try {
+                ini.WriteInteger("Options", "Slide Size", 4);
+            } catch (const Exception&) {
+                return 2;
+            }
+            return ini.ReadInteger("Options", "Slide Size", 3) == 4 ? 0 : 3;
+        });
+        EXPECT_EQ(code, 0) << "1: another path chosen, 2: the write refused, 3: read back wrong";
+        if (c.expected != Beside()) {
+            EXPECT_EQ(ReadAll(Beside()), shipped) << "the file beside was changed";
+            EXPECT_EQ(fs::status(c.expected.parent_path()).permissions(), fs::perms::owner_all);
+        }
+    }
+}
+
+TEST_F(PerUserTest, TheCopyStartsOnceFromTheFileBeside) {
+    const std::string shipped = "; shipped with the game\n[Options]\nSlide Size=6\n";
+    WriteAll(Beside(), shipped);
+    Protect(Install());
+    const fs::path copy = Home() / ".config" / "slide-puzzle" / "game.ini";
+    // Before the first write the file beside stands for the copy.
+    EXPECT_EQ(AsPlayer(nullptr,
+                       [&] {
+                           TIniFile ini(Beside().string());
+                           if (ini.ReadInteger("Options", "Slide Size", 3) != 6) return 1;
+                           ini.WriteBool("Options", "SlideSound", false);
+                           return 0;
+                       }),
+              0);
+    EXPECT_EQ(ReadAll(copy), shipped + "SlideSound=0\n");
+    EXPECT_EQ(ReadAll(Beside()), shipped);
+
+    // Later changes beside the game do not reach a copy already made.
+    fs::permissions(Install(), fs::perms::owner_all);
+    WriteAll(Beside(), "[Options]\nSlide Size=8\n");
+    Protect(Install());
+    EXPECT_EQ(AsPlayer(nullptr,
+                       [&] {
+                           TIniFile ini(Beside().string());
+                           ini.WriteInteger("WindowPos\\SlideWindow", "Top", 5);
+                           return ini.ReadInteger("Options", "Slide Size", 3) == 6 ? 0 : 1;
+                       }),
+              0);
+    EXPECT_EQ(ReadAll(copy), shipped + "SlideSound=0\n\n[WindowPos\\SlideWindow]\nTop=5\n");
+}
+
+TEST_F(PerUserTest, ARefusedCopyIsReportedWithItsOwnPath) {
+    Protect(Install());
+    WriteAll(Home() / ".config", "a file where the folder should be");
+    GiveAway(Home() / ".config");
+    const std::string expected =
+        "Unable to write to " + (Home() / ".config" / "slide-puzzle" / "game.ini").string();
+    EXPECT_EQ(AsPlayer(nullptr,
+                       [&] {
+                           try {
+                               TIniFile(Beside().string()).WriteInteger("Options", "Slide Size", 4);
+                               return 1;
+                           } catch (const Exception& e) {
+                               return e.Message() == expected ? 0 : 2;
+                           }
+                       }),
+              0)
+        << "1: no error, 2: another message";
+    EXPECT_FALSE(fs::exists(Beside()));
+}
+
 } // namespace

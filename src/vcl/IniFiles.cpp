@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
 #include <set>
 #include <string_view>
 #include <sys/file.h>
@@ -521,12 +522,17 @@ Outcome Replace(int Dir, const std::string& Base, int Old, const struct stat* Ol
 }
 
 // Rewrites the file itself, from the edit on. Room for a longer text is set aside
-// first, so that a full disk refuses the write before the file is touched.
-bool WriteInPlace(int Dir, const std::string& Base, UniqueFd& File, const Edit& E) {
+// first, so that a full disk refuses the write before the file is touched. A file not
+// there yet is made from Source's text (none: -1) with the edit.
+bool WriteInPlace(int Dir, const std::string& Base, UniqueFd& File, int Source, const Edit& E) {
     if (!File) {
         File = UniqueFd(
             ::openat(Dir, Base.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!File) return false;
+        const off_t textEnd = E.From + static_cast<off_t>(E.Text.size());
+        return (Source < 0 || CopyRange(Source, 0, E.From, File.Get(), 0)) &&
+               WriteAt(File.Get(), E.Text.data(), E.Text.size(), E.From) &&
+               (Source < 0 || CopyRange(Source, E.To, -1, File.Get(), textEnd));
     }
     const int fd = File.Get();
     struct stat info {};
@@ -547,6 +553,60 @@ bool WriteInPlace(int Dir, const std::string& Base, UniqueFd& File, const Edit& 
     return true;
 }
 
+// The folder part of a path ("." for a bare name).
+std::string FolderOf(const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? "." : Path.substr(0, std::max<size_t>(slash, 1));
+}
+
+std::string BaseOf(const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+bool WritablePlainFile(const std::string& Path) {
+    struct stat info {};
+    return static_cast<bool>(OpenPlainFile(AT_FDCWD, Path.c_str(), O_WRONLY, info));
+}
+
+// This user may not make a file in the folder (an install under /usr, a read-only
+// medium). An unnamed file tells without leaving a trace.
+bool FolderRefusesNewFiles(const std::string& Folder) {
+    UniqueFd probe(::open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    int error = probe ? 0 : errno;
+    if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) // no unnamed files here
+        error = ::faccessat(AT_FDCWD, Folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// The per-user copy of a settings file: <config home>/slide-puzzle/<the file's name>,
+// the config home being $XDG_CONFIG_HOME when absolute, else ~/.config. Empty when this
+// user has no home.
+std::string PerUserPath(const std::string& Beside) {
+    std::string home;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
+        home = config;
+    } else {
+        const char* userHome = std::getenv("HOME");
+        if (!userHome || userHome[0] != '/') {
+            const passwd* entry = ::getpwuid(::getuid());
+            userHome = entry ? entry->pw_dir : nullptr;
+        }
+        if (!userHome || userHome[0] != '/') return {};
+        home = std::string(userHome) + "/.config";
+    }
+    return home + "/slide-puzzle/" + BaseOf(Beside);
+}
+
+// Makes the folders of a path that are missing, each for this user alone.
+bool MakeFolders(const std::string& Folder) {
+    struct stat info {};
+    if (::stat(Folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    if (errno != ENOENT || Folder == "/" || Folder == ".") return false;
+    if (!MakeFolders(FolderOf(Folder))) return false;
+    return ::mkdir(Folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
 bool IsHexDigit(char C, unsigned& Digit) {
     if (C >= '0' && C <= '9')
         Digit = static_cast<unsigned>(C - '0');
@@ -563,6 +623,13 @@ bool IsHexDigit(char C, unsigned& Digit) {
 
 TIniFile::TIniFile(String FileName)
     : fileName(std::move(FileName)), lock(std::make_unique<Lock>()) {
+    if (!WritablePlainFile(fileName) && FolderRefusesNewFiles(FolderOf(fileName))) {
+        std::string perUser = PerUserPath(fileName);
+        if (!perUser.empty()) {
+            seedName = std::move(fileName);
+            fileName = std::move(perUser);
+        }
+    }
     lock->Hold(fileName);
 }
 
@@ -574,6 +641,9 @@ String TIniFile::ReadString(const String& Section, const String& Ident,
     try {
         struct stat info {};
         UniqueFd file = OpenPlainFile(AT_FDCWD, fileName.c_str(), O_RDONLY, info);
+        // Until the per-user copy is made, the file beside the executable stands for it.
+        if (!file && errno == ENOENT && !seedName.empty())
+            file = OpenPlainFile(AT_FDCWD, seedName.c_str(), O_RDONLY, info);
         Place place;
         if (!file || !Locate(file.Get(), Trim(Section), Trim(Ident), place) || !place.KeyFound)
             return Default;
@@ -589,11 +659,9 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
 
     const std::string target = WriteTarget(fileName);
     lock->Hold(target);
-    const size_t slash = target.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : target.substr(0, std::max<size_t>(slash, 1));
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    UniqueFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::string base = BaseOf(target);
+    if (!seedName.empty() && !MakeFolders(FolderOf(target))) WriteFailed(fileName);
+    UniqueFd dir(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!dir || base.empty()) WriteFailed(fileName);
 
     // The old file is opened for writing too: one that may not be written is refused,
@@ -601,16 +669,22 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
     struct stat old {};
     UniqueFd file = OpenPlainFile(dir.Get(), base.c_str(), O_RDWR | O_NOFOLLOW, old);
     if (!file && errno != ENOENT) WriteFailed(fileName);
+    // A new per-user copy starts as the file beside the executable, when there is one.
+    UniqueFd seed;
+    if (!file && !seedName.empty()) {
+        struct stat info {};
+        seed = OpenPlainFile(AT_FDCWD, seedName.c_str(), O_RDONLY, info);
+    }
+    const int source = file ? file.Get() : seed.Get();
     // Under the lock, a temporary file of ours was left by a write cut short.
     ::unlinkat(dir.Get(), TempName(base).c_str(), 0);
     Place place;
-    if (file && !Locate(file.Get(), section, ident, place)) WriteFailed(fileName);
+    if (source >= 0 && !Locate(source, section, ident, place)) WriteFailed(fileName);
     const Edit edit = MakeEdit(place, section, ident, Value);
 
     UniqueFd replaced;
     struct stat replacedInfo {};
-    switch (
-        Replace(dir.Get(), base, file.Get(), file ? &old : nullptr, edit, replaced, replacedInfo)) {
+    switch (Replace(dir.Get(), base, source, file ? &old : nullptr, edit, replaced, replacedInfo)) {
     case Outcome::Done:
         if (replaced) lock->Adopt(std::move(replaced), replacedInfo);
         return;
@@ -619,7 +693,7 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
     case Outcome::InPlace:
         break;
     }
-    if (!WriteInPlace(dir.Get(), base, file, edit)) WriteFailed(fileName);
+    if (!WriteInPlace(dir.Get(), base, file, source, edit)) WriteFailed(fileName);
 }
 
 int TIniFile::ReadInteger(const String& Section, const String& Ident, int Default) const {

@@ -7,9 +7,14 @@
 
 class TIniFile : public TObject {
   public:
-    // The path is taken as bytes, exactly as the system gave it.
+    // The path is taken as bytes, exactly as the system gave it. Where this user may
+    // neither write that file nor make one in its folder (a program installed under
+    // /usr), a per-user copy takes its place: ~/.config/slide-puzzle/<its name> (or under
+    // $XDG_CONFIG_HOME), made on the first write from the text of the file named here,
+    // which stands for it until then and is never changed.
     explicit TIniFile(String FileName);
     ~TIniFile() override;
+    // The file written: the path given, or the per-user copy.
     const String& FileName() const { return fileName; }
 
     // The key's text, or Default when the file, the section or the key is missing.
@@ -24,7 +29,8 @@ class TIniFile : public TObject {
 
   private:
     class Lock;
-    String fileName;
+    String fileName; // the settings file: the path given, or the per-user copy
+    String seedName; // for a per-user copy, the path given
     std::unique_ptr<Lock> lock;
 };
 
