@@ -97,10 +97,12 @@ struct LineInfo {
     std::string_view Content; // the text, when it fits; valid until the next line
 };
 
-// The lines of a file, from its start, holding no more than one line in memory.
+// The lines of a file, from its start, holding no more than one line in memory; or the
+// lines of a text already read whole.
 class LineReader {
   public:
-    explicit LineReader(int Fd) : fd(Fd), buffer(ChunkSize) {}
+    explicit LineReader(int Fd) : fd(Fd), buffer(new char[ChunkSize]), data(buffer.get()) {}
+    explicit LineReader(std::string_view Text) : data(Text.data()), filled(Text.size()) {}
 
     // The next line; false at the end of the file or when reading failed.
     bool Next(LineInfo& Line) {
@@ -110,7 +112,7 @@ class LineReader {
         bool any = false, newline = false, nonBlank = false;
         for (;;) {
             if (at == filled && !Refill()) break;
-            const char* start = buffer.data() + at;
+            const char* start = data + at;
             const size_t avail = filled - at;
             const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
             const size_t n = nl ? static_cast<size_t>(nl - start) : avail;
@@ -165,7 +167,8 @@ class LineReader {
 
   private:
     bool Refill() {
-        const ssize_t n = ReadAt(fd, buffer.data(), buffer.size(), offset);
+        if (fd < 0) return false;
+        const ssize_t n = ReadAt(fd, buffer.get(), ChunkSize, offset);
         if (n < 0) failed = true;
         if (n <= 0) return false;
         at = 0;
@@ -173,10 +176,11 @@ class LineReader {
         return true;
     }
 
-    int fd;
-    std::vector<char> buffer;
-    size_t at = 0, filled = 0; // unread part of the buffer
-    off_t offset = 0;          // file offset of buffer[at]
+    int fd = -1;
+    std::unique_ptr<char[]> buffer; // not cleared: a small file fills only its start
+    const char* data;               // the buffer, or the whole text
+    size_t at = 0, filled = 0;      // unread part of data
+    off_t offset = 0;               // file offset of data[at]
     std::string head;
     bool failed = false, sawNewline = false, crlf = false;
     char lastByte = 0;
@@ -223,8 +227,7 @@ struct Place {
 
 // Only the first section of a name counts, and its first key of a name. False when the
 // file could not be read.
-bool Locate(int Fd, std::string_view Section, std::string_view Ident, Place& Out) {
-    LineReader reader(Fd);
+bool Locate(LineReader& reader, std::string_view Section, std::string_view Ident, Place& Out) {
     LineInfo line;
     for (bool first = true; reader.Next(line); first = false) {
         Out.LastLineBlank = line.Blank;
@@ -254,6 +257,33 @@ bool Locate(int Fd, std::string_view Section, std::string_view Ident, Place& Out
     Out.LastByte = reader.LastByte();
     Out.CrLf = reader.CrLf();
     return !reader.Failed();
+}
+
+// Files up to this size are read whole, in one call; larger ones a chunk at a time.
+constexpr off_t SmallFile = ChunkSize;
+
+// The whole of a small file in Out; false when it is not small (it may have grown since
+// Size was taken) or cannot be read.
+bool ReadSmallFile(int Fd, off_t Size, std::string& Out) {
+    if (Size > SmallFile) return false;
+    Out.resize(static_cast<size_t>(Size) + 1);
+    const ssize_t n = ReadAt(Fd, Out.data(), Out.size(), 0);
+    if (n < 0 || n > Size) return false;
+    Out.resize(static_cast<size_t>(n));
+    return true;
+}
+
+// Locate in the file open as Fd, of Size bytes. A small file is read whole into Text
+// (Whole is then set), a larger one a chunk at a time.
+bool LocateInFile(int Fd, off_t Size, std::string_view Section, std::string_view Ident, Place& Out,
+                  std::string& Text, bool& Whole) {
+    Whole = ReadSmallFile(Fd, Size, Text);
+    if (Whole) {
+        LineReader reader{std::string_view(Text)};
+        return Locate(reader, Section, Ident, Out);
+    }
+    LineReader reader(Fd);
+    return Locate(reader, Section, Ident, Out);
 }
 
 // A write as bytes [From, To) of the old file replaced by Text.
@@ -342,14 +372,14 @@ UniqueFd OpenPlainFile(int Dir, const char* Path, int Flags, struct stat& Info) 
 
 // Copies bytes [From, To) of one file (To < 0: to its end) to another at At.
 bool CopyRange(int From, off_t Begin, off_t End, int To, off_t At) {
-    std::vector<char> buffer(ChunkSize);
+    std::unique_ptr<char[]> buffer(new char[ChunkSize]);
     for (off_t pos = Begin; End < 0 || pos < End;) {
-        size_t want = buffer.size();
+        size_t want = ChunkSize;
         if (End >= 0) want = static_cast<size_t>(std::min<off_t>(End - pos, ChunkSize));
-        const ssize_t n = ReadAt(From, buffer.data(), want, pos);
+        const ssize_t n = ReadAt(From, buffer.get(), want, pos);
         if (n < 0) return false;
         if (n == 0) return End < 0;
-        if (!WriteAt(To, buffer.data(), static_cast<size_t>(n), At + (pos - Begin))) return false;
+        if (!WriteAt(To, buffer.get(), static_cast<size_t>(n), At + (pos - Begin))) return false;
         pos += n;
     }
     return true;
@@ -358,12 +388,12 @@ bool CopyRange(int From, off_t Begin, off_t End, int To, off_t At) {
 // Moves bytes [Begin, End) of a file by Shift bytes, in chunks, never overwriting
 // bytes not yet moved.
 bool ShiftRange(int Fd, off_t Begin, off_t End, off_t Shift) {
-    std::vector<char> buffer(ChunkSize);
+    std::unique_ptr<char[]> buffer(new char[ChunkSize]);
     while (Begin < End) {
         const size_t n = static_cast<size_t>(std::min<off_t>(End - Begin, ChunkSize));
         const off_t from = Shift > 0 ? End - static_cast<off_t>(n) : Begin;
-        if (ReadAt(Fd, buffer.data(), n, from) != static_cast<ssize_t>(n) ||
-            !WriteAt(Fd, buffer.data(), n, from + Shift))
+        if (ReadAt(Fd, buffer.get(), n, from) != static_cast<ssize_t>(n) ||
+            !WriteAt(Fd, buffer.get(), n, from + Shift))
             return false;
         if (Shift > 0)
             End -= static_cast<off_t>(n);
@@ -413,36 +443,68 @@ class TIniFile::Lock {
     // Takes the lock on the file at Path, unless this object holds it already. Without
     // a file there (yet) there is nothing to lock. A lock that cannot be had within a
     // few seconds is given up for the object's life: the writes then go ahead.
-    void Hold(const std::string& Path) {
-        struct stat info {};
-        if (gaveUp || ::stat(Path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-        if (fd && info.st_dev == dev && info.st_ino == ino) return;
+    // Returns the locked file, opened for reading and writing, when it is the one at Path
+    // (Now then says what stat says of it), else -1.
+    int Hold(const std::string& Path, struct stat& Now) {
+        if (::stat(Path.c_str(), &Now) != 0 || !S_ISREG(Now.st_mode)) return -1;
+        if (fd && Now.st_dev == dev && Now.st_ino == ino) return writable ? fd.Get() : -1;
         Release();
+        if (gaveUp) return -1;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         // The file may be replaced while we wait for it: then wait for the new one.
         for (;;) {
             struct stat opened {};
-            UniqueFd file = OpenPlainFile(AT_FDCWD, Path.c_str(), O_RDONLY, opened);
-            if (!file) file = OpenPlainFile(AT_FDCWD, Path.c_str(), O_WRONLY, opened);
-            if (!file || LockedHere().contains({opened.st_dev, opened.st_ino})) return;
+            UniqueFd file;
+            int mode = O_RDWR; // a lock needs any opening; reads and writes may use this one
+            for (int tried : {O_RDWR, O_RDONLY, O_WRONLY}) {
+                if ((file = OpenPlainFile(AT_FDCWD, Path.c_str(), tried, opened))) {
+                    mode = tried;
+                    break;
+                }
+            }
+            if (!file || LockedHere().contains({opened.st_dev, opened.st_ino})) return -1;
             if (!WaitForLock(file.Get(), deadline)) {
                 gaveUp = true;
-                return;
+                return -1;
             }
-            if (::stat(Path.c_str(), &info) == 0 && info.st_dev == opened.st_dev &&
-                info.st_ino == opened.st_ino) {
-                Adopt(std::move(file), opened);
-                return;
+            if (::stat(Path.c_str(), &Now) == 0 && Now.st_dev == opened.st_dev &&
+                Now.st_ino == opened.st_ino) {
+                Adopt(std::move(file), opened, mode);
+                return writable ? fd.Get() : -1;
             }
         }
     }
 
+    // Takes the lock on File, open for reading and writing at Path, when it can be had at
+    // once; false when not (Hold then waits for it).
+    bool TryHold(const std::string& Path, UniqueFd& File, const struct stat& Info) {
+        if (LockedHere().contains({Info.st_dev, Info.st_ino})) return true;
+        if (::flock(File.Get(), LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+        struct stat now {};
+        if (::stat(Path.c_str(), &now) != 0 || now.st_dev != Info.st_dev ||
+            now.st_ino != Info.st_ino)
+            return false; // replaced meanwhile
+        Adopt(std::move(File), Info, O_RDWR);
+        return true;
+    }
+
+    // The locked file when it is still the one at Path and may be read (Now then says what
+    // stat says of it), else -1.
+    int Current(const std::string& Path, struct stat& Now) const {
+        if (!fd || ::stat(Path.c_str(), &Now) != 0 || Now.st_dev != dev || Now.st_ino != ino ||
+            !readable)
+            return -1;
+        return fd.Get();
+    }
+
     // The file that has just replaced the one locked, locked already.
-    void Adopt(UniqueFd File, const struct stat& Info) {
+    void Adopt(UniqueFd File, const struct stat& Info, int Mode) {
         Release();
         fd = std::move(File);
         dev = Info.st_dev;
         ino = Info.st_ino;
+        writable = Mode == O_RDWR;
+        readable = Mode != O_WRONLY;
         LockedHere().insert({dev, ino});
     }
 
@@ -456,6 +518,7 @@ class TIniFile::Lock {
     UniqueFd fd;
     dev_t dev = 0;
     ino_t ino = 0;
+    bool writable = false, readable = false;
     bool gaveUp = false;
 };
 
@@ -474,10 +537,15 @@ Outcome Replace(int Dir, const std::string& Base, int Old, const struct stat* Ol
                 const Edit& E, UniqueFd& Locked, struct stat& LockedInfo) {
     // A second name would keep the old text.
     if (OldInfo && OldInfo->st_nlink != 1) return Outcome::InPlace;
-    // A name of our own, taken only under the lock (one left behind was removed).
+    // A name of our own, used only under the lock: one there already was left by a write
+    // cut short.
     const std::string temp = TempName(Base);
-    UniqueFd file(
-        ::openat(Dir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    auto create = [&] {
+        return UniqueFd(
+            ::openat(Dir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    };
+    UniqueFd file = create();
+    if (!file && errno == EEXIST && ::unlinkat(Dir, temp.c_str(), 0) == 0) file = create();
     if (!file) {
         // A folder we may not write, or no room for the name: the file itself may still
         // take the text.
@@ -521,20 +589,19 @@ Outcome Replace(int Dir, const std::string& Base, int Old, const struct stat* Ol
     return Outcome::Done;
 }
 
-// Rewrites the file itself, from the edit on. Room for a longer text is set aside
-// first, so that a full disk refuses the write before the file is touched. A file not
-// there yet is made from Source's text (none: -1) with the edit.
-bool WriteInPlace(int Dir, const std::string& Base, UniqueFd& File, int Source, const Edit& E) {
-    if (!File) {
-        File = UniqueFd(
+// Rewrites the file open as Fd itself, from the edit on. Room for a longer text is set
+// aside first, so that a full disk refuses the write before the file is touched. With no
+// file (Fd -1) one is made from Source's text (none: -1) with the edit.
+bool WriteInPlace(int Dir, const std::string& Base, int Fd, int Source, const Edit& E) {
+    if (Fd < 0) {
+        UniqueFd file(
             ::openat(Dir, Base.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!File) return false;
         const off_t textEnd = E.From + static_cast<off_t>(E.Text.size());
-        return (Source < 0 || CopyRange(Source, 0, E.From, File.Get(), 0)) &&
-               WriteAt(File.Get(), E.Text.data(), E.Text.size(), E.From) &&
-               (Source < 0 || CopyRange(Source, E.To, -1, File.Get(), textEnd));
+        return file && (Source < 0 || CopyRange(Source, 0, E.From, file.Get(), 0)) &&
+               WriteAt(file.Get(), E.Text.data(), E.Text.size(), E.From) &&
+               (Source < 0 || CopyRange(Source, E.To, -1, file.Get(), textEnd));
     }
-    const int fd = File.Get();
+    const int fd = Fd;
     struct stat info {};
     if (::fstat(fd, &info) != 0) return false;
     const off_t size = info.st_size;
@@ -623,14 +690,20 @@ bool IsHexDigit(char C, unsigned& Digit) {
 
 TIniFile::TIniFile(String FileName)
     : fileName(std::move(FileName)), lock(std::make_unique<Lock>()) {
-    if (!WritablePlainFile(fileName) && FolderRefusesNewFiles(FolderOf(fileName))) {
+    // Usually the file is there and may be written: it is then locked through the same
+    // opening.
+    struct stat info {};
+    UniqueFd file = OpenPlainFile(AT_FDCWD, fileName.c_str(), O_RDWR, info);
+    if (file && lock->TryHold(fileName, file, info)) return;
+    if (!file && FolderRefusesNewFiles(FolderOf(fileName)) && !WritablePlainFile(fileName)) {
         std::string perUser = PerUserPath(fileName);
         if (!perUser.empty()) {
             seedName = std::move(fileName);
             fileName = std::move(perUser);
         }
     }
-    lock->Hold(fileName);
+    struct stat now {};
+    lock->Hold(fileName, now);
 }
 
 TIniFile::~TIniFile() = default;
@@ -639,13 +712,23 @@ String TIniFile::ReadString(const String& Section, const String& Ident,
                             const String& Default) const {
     // Reading never fails: whatever goes wrong gives the default.
     try {
+        // The locked file when it is still the settings file, else the file there now.
         struct stat info {};
-        UniqueFd file = OpenPlainFile(AT_FDCWD, fileName.c_str(), O_RDONLY, info);
-        // Until the per-user copy is made, the file beside the executable stands for it.
-        if (!file && errno == ENOENT && !seedName.empty())
-            file = OpenPlainFile(AT_FDCWD, seedName.c_str(), O_RDONLY, info);
+        int fd = lock->Current(fileName, info);
+        UniqueFd file;
+        if (fd < 0) {
+            file = OpenPlainFile(AT_FDCWD, fileName.c_str(), O_RDONLY, info);
+            // Until the per-user copy is made, the file beside the executable stands for it.
+            if (!file && errno == ENOENT && !seedName.empty())
+                file = OpenPlainFile(AT_FDCWD, seedName.c_str(), O_RDONLY, info);
+            fd = file.Get();
+        }
         Place place;
-        if (!file || !Locate(file.Get(), Trim(Section), Trim(Ident), place) || !place.KeyFound)
+        std::string text;
+        bool whole = false;
+        if (fd < 0 ||
+            !LocateInFile(fd, info.st_size, Trim(Section), Trim(Ident), place, text, whole) ||
+            !place.KeyFound)
             return Default;
         return place.Value;
     } catch (...) {
@@ -658,42 +741,58 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
     if (!Storable(section, ident, Value)) WriteFailed(fileName);
 
     const std::string target = WriteTarget(fileName);
-    lock->Hold(target);
     const std::string base = BaseOf(target);
     if (!seedName.empty() && !MakeFolders(FolderOf(target))) WriteFailed(fileName);
     UniqueFd dir(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!dir || base.empty()) WriteFailed(fileName);
 
-    // The old file is opened for writing too: one that may not be written is refused,
-    // though its folder would take a new one.
+    // The old file, open for writing too: one that may not be written is refused, though
+    // its folder would take a new one. Usually the locked opening serves.
     struct stat old {};
-    UniqueFd file = OpenPlainFile(dir.Get(), base.c_str(), O_RDWR | O_NOFOLLOW, old);
-    if (!file && errno != ENOENT) WriteFailed(fileName);
+    int fd = lock->Hold(target, old);
+    UniqueFd file;
+    if (fd < 0) {
+        file = OpenPlainFile(dir.Get(), base.c_str(), O_RDWR | O_NOFOLLOW, old);
+        if (!file && errno != ENOENT) WriteFailed(fileName);
+        fd = file.Get();
+    }
+    const bool exists = fd >= 0;
     // A new per-user copy starts as the file beside the executable, when there is one.
     UniqueFd seed;
-    if (!file && !seedName.empty()) {
-        struct stat info {};
-        seed = OpenPlainFile(AT_FDCWD, seedName.c_str(), O_RDONLY, info);
-    }
-    const int source = file ? file.Get() : seed.Get();
-    // Under the lock, a temporary file of ours was left by a write cut short.
-    ::unlinkat(dir.Get(), TempName(base).c_str(), 0);
+    struct stat seedInfo {};
+    if (!exists && !seedName.empty())
+        seed = OpenPlainFile(AT_FDCWD, seedName.c_str(), O_RDONLY, seedInfo);
+    int source = exists ? fd : seed.Get();
     Place place;
-    if (source >= 0 && !Locate(source, section, ident, place)) WriteFailed(fileName);
-    const Edit edit = MakeEdit(place, section, ident, Value);
+    std::string text;
+    bool whole = false;
+    if (source >= 0 && !LocateInFile(source, exists ? old.st_size : seedInfo.st_size, section,
+                                     ident, place, text, whole))
+        WriteFailed(fileName);
+    Edit edit = MakeEdit(place, section, ident, Value);
+    if (whole) {
+        // A small file's new text is made here whole, and written in one call.
+        std::string out = text.substr(0, static_cast<size_t>(edit.From)) + edit.Text;
+        out.append(text, static_cast<size_t>(edit.To));
+        edit = {0, static_cast<off_t>(text.size()), std::move(out)};
+        source = -1;
+    }
 
     UniqueFd replaced;
     struct stat replacedInfo {};
-    switch (Replace(dir.Get(), base, source, file ? &old : nullptr, edit, replaced, replacedInfo)) {
+    switch (
+        Replace(dir.Get(), base, source, exists ? &old : nullptr, edit, replaced, replacedInfo)) {
     case Outcome::Done:
-        if (replaced) lock->Adopt(std::move(replaced), replacedInfo);
+        if (replaced) lock->Adopt(std::move(replaced), replacedInfo, O_RDWR);
         return;
     case Outcome::Refused:
         WriteFailed(fileName);
     case Outcome::InPlace:
         break;
     }
-    if (!WriteInPlace(dir.Get(), base, file, source, edit)) WriteFailed(fileName);
+    // Under the lock, a temporary file of ours was left by a write cut short.
+    ::unlinkat(dir.Get(), TempName(base).c_str(), 0);
+    if (!WriteInPlace(dir.Get(), base, fd, source, edit)) WriteFailed(fileName);
 }
 
 int TIniFile::ReadInteger(const String& Section, const String& Ident, int Default) const {
