@@ -256,7 +256,7 @@ TEST_F(IniWriteTest, ALockHeldForGoodDoesNotStopTheWrite) {
 
 // Memory stays near the program's own, whatever the file's size: a sparse file of
 // 160 MB with the keys at its end is read and written by a child process whose peak
-// memory is then compared with its start.
+// memory is then compared with its start (reading it whole took three times its size).
 TEST_F(IniWriteTest, AHugeFileIsReadAndWrittenInLittleMemory) {
     const off_t hole = off_t{160} << 20;
     {
@@ -278,7 +278,8 @@ TEST_F(IniWriteTest, AHugeFileIsReadAndWrittenInLittleMemory) {
         const long grownKiB = after.ru_maxrss - before.ru_maxrss;
         std::printf("peak memory grew by %ld KiB\n", grownKiB);
         std::fflush(stdout);
-        return grownKiB < 8 * 1024 ? 0 : 3;
+        // A few MiB (more under a sanitizer), against the whole file read into memory.
+        return grownKiB < 32 * 1024 ? 0 : 3;
     });
     EXPECT_EQ(code, 0) << "1, 2: wrong value read; 3: too much memory";
     const std::string added = "\n[WindowPos\\SlideWindow]\nTop=10\n";
