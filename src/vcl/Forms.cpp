@@ -519,6 +519,10 @@ void TApplication::Guard(const std::function<void()>& Handler) {
     }
 }
 
+void TApplication::HandleException(TObject*) {
+    if (std::exception_ptr error = std::current_exception()) ShowException(MessageOf(error));
+}
+
 void TApplication::ShowException(const String& Message, std::function<void()> Then) {
     // Queued, never inside a paint or mouse handler; the box does not block the loop.
     QTimer::singleShot(0, d->app.get(), [this, Message, Then = std::move(Then)] {
