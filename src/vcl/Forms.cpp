@@ -118,6 +118,23 @@ void SettleAt(QWidget* Window, const QRect& Target) {
     }
 }
 
+// The main icon with the sizes drawn for the desktop's lists and title bars beside it.
+QIcon MainIcon() {
+    QIcon icon;
+    if (HRSRC res = FindResource("MAINICON", "BMP")) {
+        const QImage image = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    }
+    for (const char* name : {"MAINICON16", "MAINICON24", "MAINICON48", "MAINICON64", "MAINICON128"})
+        if (HRSRC res = FindResource(name, "PNG")) {
+            QImage image;
+            if (image.loadFromData(static_cast<const uchar*>(LockResource(LoadResource(res))),
+                                   static_cast<int>(SizeofResource(res)), "PNG"))
+                icon.addPixmap(QPixmap::fromImage(image));
+        }
+    return icon;
+}
+
 } // namespace
 
 // ---- TFormWidget
@@ -455,10 +472,7 @@ TApplication::TApplication(int& argc, char** argv)
     Application = this;
     Screen = &d->screen;
     soundDeviceRequested = false;
-    if (HRSRC res = FindResource("MAINICON", "BMP")) {
-        const QImage icon = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
-        if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    }
+    QApplication::setWindowIcon(MainIcon());
 }
 
 TApplication::~TApplication() {
