@@ -21,6 +21,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -133,6 +136,25 @@ QIcon MainIcon() {
                 icon.addPixmap(QPixmap::fromImage(image));
         }
     return icon;
+}
+
+// With no display to open a window on, the toolkit would abort with a page of its own.
+// Only when the platform is left to the toolkit's choice: a chosen one (offscreen, say)
+// needs none.
+void RequireDisplay(int Argc, char** Argv) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    for (int i = 1; i < Argc; ++i)
+        if (std::strcmp(Argv[i], "-platform") == 0) return;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    const char* path = Argc > 0 && Argv[0] && *Argv[0] ? Argv[0] : "slide-puzzle";
+    const char* slash = std::strrchr(path, '/');
+    std::fprintf(stderr,
+                 "%s: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is "
+                 "set; start it from a desktop session, or on a virtual screen with "
+                 "\"xvfb-run -a %s\"\n",
+                 slash ? slash + 1 : path, path);
+    std::exit(1);
 }
 
 } // namespace
@@ -466,7 +488,12 @@ TApplication::TApplication(int& argc, char** argv)
     // Qt's own event dispatcher wakes its loop once per pass; the GLib one writes to its
     // wake-up descriptor for every posted event, and showing the board posts one per tile.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+    RequireDisplay(argc, argv);
     d->app = std::make_unique<SlideApplication>(argc, argv);
+    // The window's class and the desktop entry's name: docks group the window with its
+    // launcher and show the launcher's icon.
+    QCoreApplication::setApplicationName(QStringLiteral(SLIDE_APP_ID));
+    QGuiApplication::setDesktopFileName(QStringLiteral(SLIDE_APP_ID));
     // Only closing the main form ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     Application = this;
