@@ -17,6 +17,11 @@ set(E2E_SCENARIOS
 list(APPEND E2E_SCENARIOS hostile_settings hostile_bounds full_disk linked_settings readonly_settings)
 # Rough play at full speed (rough.py).
 list(APPEND E2E_SCENARIOS rough_clicks rough_sizes)
+# The program installed under /usr in a scratch DESTDIR (installed.py). Played by an
+# ordinary user it keeps its settings in that user's home, which the settings layer does
+# not do yet: that scenario is registered disabled until it does.
+list(APPEND E2E_SCENARIOS installed_window installed_as_user)
+set(E2E_DISABLED installed_as_user)
 
 foreach(scenario ${E2E_SCENARIOS})
     add_test(NAME e2e_${scenario}
@@ -28,6 +33,9 @@ foreach(scenario ${E2E_SCENARIOS})
         LABELS e2e
         TIMEOUT 300
         RUN_SERIAL TRUE)
+endforeach()
+foreach(scenario ${E2E_DISABLED})
+    set_tests_properties(e2e_${scenario} PROPERTIES DISABLED TRUE)
 endforeach()
 
 # A whole session of the sanitized program; LeakSanitizer must find nothing (rough.py).
