@@ -144,7 +144,8 @@ QIcon MainIcon() {
 void RequireDisplay(int Argc, char** Argv) {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
     for (int i = 1; i < Argc; ++i)
-        if (std::strcmp(Argv[i], "-platform") == 0) return;
+        if (std::strcmp(Argv[i], "-platform") == 0 || std::strcmp(Argv[i], "--platform") == 0)
+            return;
     if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return;
     const char* path = Argc > 0 && Argv[0] && *Argv[0] ? Argv[0] : "slide-puzzle";

@@ -97,7 +97,12 @@ def icon_sizes(game):
 
 
 def listing(folder):
-    return {name: open(os.path.join(folder, name), "rb").read() for name in sorted(os.listdir(folder))}
+    """{name: bytes} of the files in a folder."""
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            found[name] = f.read()
+    return found
 
 
 # ---- scenarios
@@ -193,12 +198,18 @@ def installed_as_user(ctx):
         home, runtime = as_nobody(ctx, newcomer, "newcomer")
         homes += [home, runtime]
         newcomer.start()
-        board = wait_board(newcomer, 6, what="the 6x6 board of the file beside the installed binary")
+        wait_board(newcomer, 6, what="the 6x6 board of the file beside the installed binary")
         no_more_boxes(newcomer, "for a new user with a settings file beside the binary")
         newcomer.close_and_wait()
         check(
             newcomer.setting("Options", "Slide Size") == "6",
             "the new user's settings: %s" % newcomer.ini(),
+        )
+        with open(newcomer.ini_path, "rb") as f:
+            copied = f.read()
+        check(
+            copied.startswith(shipped.splitlines(True)[0]),
+            "the user's settings did not start from the shipped file: %r" % copied[:80],
         )
         check(listing(install.bindir) == before, "the file beside the installed binary changed")
         print("settings kept in the user's ~/.config; restored; a shipped file set the first run")
