@@ -1,8 +1,9 @@
 # Front door: every target installs what is missing first.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test test-sanitize sanitize fuzz bench screenshot format clean
+.PHONY: all deps build run install package test test-sanitize sanitize fuzz bench screenshot format clean
 
 all: build
 
@@ -13,8 +14,24 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Without a display the toolkit would abort with a page of its own; say it in one line,
+# before building.
+ifneq ($(filter run,$(MAKECMDGOALS)),)
+ifeq ($(strip $(DISPLAY)$(WAYLAND_DISPLAY)),)
+$(error No display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set; run it from a desktop session, or on a virtual screen with "xvfb-run -a make run")
+endif
+endif
+
 run: build
 	./$(BUILD)/slide-puzzle
+
+# Installs under PREFIX (/usr/local unless given), within DESTDIR when given.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same files under /usr: $(BUILD)/slide-puzzle_<version>_<arch>.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j 1 $(CTEST_ARGS)

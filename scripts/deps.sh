@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only those missing.
 # "deps.sh bench" adds what the benchmark needs (the peers it is compared with),
-# "deps.sh fuzz" the compiler and runtime of the fuzz targets.
+# "deps.sh fuzz" the compiler and runtime of the fuzz targets. The checks of what is
+# installed need desktop-file-utils, appstream and groff; make package dpkg-dev and file.
 set -e
 PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchmark-dev \
  fonts-liberation fonts-dejavu-core xvfb openbox xdotool wmctrl x11-utils imagemagick \
- libx11-dev libxtst-dev clang-format python3"
+ libx11-dev libxtst-dev clang-format python3 \
+ desktop-file-utils appstream groff-base dpkg-dev file"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi

@@ -155,7 +155,13 @@ void TSlideWindow::FormResize(TObject*) {
 // Board set-up, deal and solved check.
 
 void TSlideWindow::MakeArray(int n) {
-    WriteSettingInt("Options", "Slide Size", n);
+    // A size that cannot be recorded is reported, and the board is built all the same:
+    // the game stays playable where its settings cannot be kept.
+    try {
+        WriteSettingInt("Options", "Slide Size", n);
+    } catch (...) {
+        Application->HandleException(this);
+    }
     TileCount = n * n - 1;
     const int s = 240 / n;
     for (int i = 0; i < ComponentCount(); i++) {

@@ -1,7 +1,11 @@
 // The embedded recordings and pictures, read back from the executable's own bytes.
 #include "vcl/Resources.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
+#include <QSet>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -154,6 +158,52 @@ TEST(EmbeddedPictures, MainIconIs32By32In16Colours) {
     EXPECT_EQ(Bits, 4);
     EXPECT_LE(Icon.colorCount(), 16);
     EXPECT_GT(Icon.colorCount(), 0);
+}
+
+// The icons installed for the desktop are the main icon's design drawn at each size:
+// only its colours (a scaled-up picture would blend them), the navy frame, the empty
+// cell bottom right, and at 32 pixels the main icon itself. The window's own icon
+// carries the smaller ones.
+TEST(EmbeddedPictures, DesktopIconsAreTheMainIconDrawnAtEachSize) {
+    int Bits = 0;
+    const QImage Main = Picture("MAINICON", Bits).convertToFormat(QImage::Format_RGB32);
+    const QList<QSize> WindowSizes = QApplication::windowIcon().availableSizes();
+    const QRgb Navy = qRgb(0, 0, 128), Black = qRgb(0, 0, 0);
+    const QSet<QRgb> Design = {
+        Navy,           Black, qRgb(255, 255, 255), qRgb(128, 128, 128), qRgb(192, 192, 192),
+        qRgb(255, 0, 0)};
+    const struct {
+        int Size;
+        bool InWindowIcon;
+    } Cases[] = {{16, true}, {24, true},  {32, true},  {48, true},
+                 {64, true}, {128, true}, {256, false}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Size);
+        const QString Path = QString(SOURCE_DIR "/resources/icons/icon-%1.png").arg(C.Size);
+        const QImage File = QImage(Path).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(File.isNull()) << Path.toStdString();
+        ASSERT_EQ(File.size(), QSize(C.Size, C.Size));
+        QSet<QRgb> Seen;
+        for (int y = 0; y < C.Size; ++y)
+            for (int x = 0; x < C.Size; ++x)
+                Seen.insert(File.pixel(x, y));
+        EXPECT_TRUE(Seen == Design) << Seen.size() << " colours";
+        EXPECT_EQ(File.pixel(0, 0), Navy);
+        EXPECT_EQ(File.pixel(C.Size - 1, C.Size - 1), Navy);
+        EXPECT_EQ(File.pixel(C.Size * 5 / 6, C.Size * 5 / 6), Black) << "the empty cell";
+        EXPECT_NE(File.pixel(C.Size / 6, C.Size / 6), Black) << "tile 1";
+        if (C.Size == 32) {
+            EXPECT_TRUE(File == Main) << "the main icon itself";
+        }
+        EXPECT_EQ(WindowSizes.contains(QSize(C.Size, C.Size)), C.InWindowIcon);
+        if (C.InWindowIcon) {
+            const QImage Shown = QApplication::windowIcon()
+                                     .pixmap(QSize(C.Size, C.Size))
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(Shown == File) << "the window's icon at this size";
+        }
+    }
 }
 
 } // namespace

@@ -96,29 +96,45 @@ TEST_F(GameTest, MaximisedWindowKeepsTheBoardInPlaceWithinPanel1) {
     w->WindowState = wsNormal;
 }
 
-TEST_F(GameTest, RefusedSizeWriteLeavesTheBoardHiddenAndShowsTheError) {
+// A size that cannot be recorded is reported, and the new board is played all the same.
+TEST_F(GameTest, RefusedSizeWriteIsReportedAndTheNewBoardShows) {
     StartUp();
-    const std::vector<int> before = Board();
     MakeSettingsUnwritable();
-    w->N5x5->Click();
-    EXPECT_TRUE(w->N5x5->Checked);
-    EXPECT_FALSE(w->N3x3->Checked);
-    EXPECT_FALSE(w->BtnPanel->Visible);
-    EXPECT_EQ(w->Btn1->Width, 80);
-    EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), 8);
+    TMenuItem* items[] = {w->N3x3, w->N4x4, w->N5x5, w->N6x6, w->N7x7, w->N8x8};
+    struct Row {
+        int n;
+        Bounds board;
+    };
+    for (Row r :
+         {Row{5, {6, 40, 240, 240}}, Row{7, {7, 40, 238, 238}}, Row{3, {6, 40, 240, 240}}}) {
+        SCOPED_TRACE(r.n);
+        w->AddMove();
+        items[r.n - 3]->Click();
+        for (TMenuItem* m : items)
+            EXPECT_EQ(m->Checked, m == items[r.n - 3]);
+        EXPECT_TRUE(w->BtnPanel->Visible);
+        EXPECT_EQ(Of(w->BtnPanel), r.board);
+        EXPECT_EQ(Size(), r.n);
+        EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), r.n * r.n - 1);
+        EXPECT_EQ(Count(), 0);
 
-    QMessageBox* box = nullptr;
-    for (int i = 0; i < 100 && !box; i++) {
-        QApplication::processEvents();
-        box = OpenErrorBox();
+        QMessageBox* box = nullptr;
+        for (int i = 0; i < 100 && !box; i++) {
+            QApplication::processEvents();
+            box = OpenErrorBox();
+        }
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text().toStdString(), "Unable to write to " + SettingsPath());
+        box->accept();
+        for (int i = 0; i < 50; i++)
+            QApplication::processEvents();
+        EXPECT_EQ(OpenErrorBox(), nullptr) << "one box for the one refused write";
+
+        // A tile beside the empty cell moves.
+        const int empty = EmptyCell();
+        const int beside = empty % r.n > 0 ? empty - 1 : empty + 1;
+        Press(Board()[static_cast<size_t>(beside)]);
+        EXPECT_EQ(EmptyCell(), beside);
+        EXPECT_EQ(Count(), 1);
     }
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text().toStdString(), "Unable to write to " + SettingsPath());
-    box->accept();
-    QApplication::processEvents();
-
-    RemoveSettings();
-    QTest::mouseClick(w->BitBtn1->Widget(), Qt::LeftButton); // "Start" shows the board again
-    EXPECT_TRUE(w->BtnPanel->Visible);
-    EXPECT_EQ(Board().size(), 9u);
 }

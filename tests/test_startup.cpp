@@ -11,6 +11,11 @@ QMessageBox* WaitForErrorBox() {
     }
     return box;
 }
+std::uint32_t MillisecondOfDay() {
+    SYSTEMTIME t;
+    GetSystemTime(t);
+    return ((t.wHour * 60u + t.wMinute) * 60u + t.wSecond) * 1000u + t.wMilliseconds;
+}
 TMenuItem* const* SizeItems(TSlideWindow* w) {
     static TMenuItem* items[6];
     TMenuItem* all[] = {w->N3x3, w->N4x4, w->N5x5, w->N6x6, w->N7x7, w->N8x8};
@@ -112,28 +117,42 @@ TEST_F(GameTest, ClosingBeforeTheFirstTickWritesTheLayoutsSoundSwitch) {
     EXPECT_NE(Tile(1), nullptr);
 }
 
-TEST_F(GameTest, RefusedWriteAtStartUpLeavesTheTilesStackedAndStill) {
+// A size that cannot be recorded is reported once, and the start-up goes on as if it
+// had been: the first board, its size ticked, the window held on the screen, the
+// generator seeded, and tiles that move.
+TEST_F(GameTest, RefusedWriteAtStartUpIsReportedAndTheGameStartsAllTheSame) {
     MakeSettingsUnwritable();
     w->Timer1->Enabled = false;
+    w->Left = -400; // off the screen: restoring the placement brings it back
+    w->Top = -300;
+    const std::uint32_t before = MillisecondOfDay();
     GuardedCall([&] { StartUp(); });
+    const std::uint32_t after = MillisecondOfDay();
+
+    EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), 8);
+    EXPECT_EQ(Board(), (std::vector<int>{1, 7, 2, 3, 8, 4, 5, 0, 6})) << "the first board";
+    EXPECT_TRUE(w->BtnPanel->Visible);
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(SizeItems(w.get())[i]->Checked, i == 0);
+    EXPECT_EQ(w->Left, 0);
+    EXPECT_EQ(w->Top, 0);
+    if (before <= after) { // not across midnight
+        EXPECT_GE(RandomState, before) << "seeded from the clock";
+        EXPECT_LE(RandomState, after) << "seeded from the clock";
+    }
+
     QMessageBox* box = WaitForErrorBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text().toStdString(), "Unable to write to " + SettingsPath());
     box->accept();
-    QApplication::processEvents();
+    for (int i = 0; i < 50; i++)
+        QApplication::processEvents();
+    EXPECT_EQ(OpenErrorBox(), nullptr) << "one box for the one refused write";
 
-    EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), 0);
-    EXPECT_TRUE(Busy());
-    for (int k = 2; k <= 63; k++) {
-        EXPECT_EQ(Tile(k)->Left, 0);
-        EXPECT_EQ(Tile(k)->Top, 0);
-    }
-    for (int i = 0; i < 6; i++)
-        EXPECT_FALSE(SizeItems(w.get())[i]->Checked);
-    EXPECT_EQ(RandomState, 0u) << "not seeded";
-    Press(2);
-    EXPECT_EQ(Tile(2)->Left, 0);
-    EXPECT_EQ(Count(), 0);
+    EXPECT_FALSE(Busy());
+    Press(8); // above the empty cell
+    EXPECT_EQ(Board(), (std::vector<int>{1, 7, 2, 3, 0, 4, 5, 8, 6}));
+    EXPECT_EQ(Count(), 1);
 }
 
 // A player must always be able to quit: a refused write while closing is reported, and

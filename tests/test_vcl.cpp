@@ -234,6 +234,36 @@ TEST(ApplicationTest, AnErrorLeavingAHandlerIsShownAndTheLoopGoesOn) {
     EXPECT_EQ(thens, 1);
 }
 
+// Code that catches an error to go on hands it to the application, which reports it as
+// it reports an error leaving a handler; with no error being handled it reports nothing.
+TEST(ApplicationTest, HandleExceptionReportsTheCaughtErrorAndTheCallerGoesOn) {
+    const struct {
+        std::function<void()> fail;
+        const char* message;
+    } cases[] = {
+        {[] { throw Exception("Unable to write to /x.ini"); }, "Unable to write to /x.ini"},
+        {[] { throw std::runtime_error("disk"); }, "disk"},
+        {[] { throw 7; }, "Unknown error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            c.fail();
+        } catch (...) {
+            Application->HandleException(nullptr);
+        }
+        QMessageBox* box = WaitForErrorBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text().toStdString(), c.message);
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        Dismiss(box);
+    }
+    Application->HandleException(nullptr);
+    for (int i = 0; i < 50; i++)
+        QApplication::processEvents();
+    EXPECT_EQ(OpenErrorBox(), nullptr) << "no error, no box";
+}
+
 TEST(ApplicationTest, TimerTicksOnlyWhileEnabledWithAnInterval) {
     TTimer timer(nullptr);
     int ticks = 0;

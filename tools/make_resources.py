@@ -9,6 +9,7 @@ twice gives the same bytes.
 import math
 import os
 import struct
+import zlib
 
 RATE = 11025
 CLICK_SAMPLES = 1220
@@ -222,6 +223,142 @@ def main_icon():
     return bmp4(img, VGA)
 
 
+# ---------------------------------------------------------------- installed icons
+# The main icon's design drawn anew at each size a desktop asks for, every line on
+# whole pixels, and once more as a vector picture; at 32 pixels it is the main icon.
+
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+ICON_DIR = "icons"
+
+
+def icon_layout(size):
+    """Frame margin before the board, tile side, bevel and digit scale for one size.
+    The 32-pixel design: a 1-pixel frame, 10-pixel tiles, 1-pixel bevels, digits of
+    3 x 5 pixels."""
+    margin = max(1, size // 32)
+    tile = (size - 2 * margin) // 3
+    left = (size - 3 * tile) // 2
+    bevel = max(1, (tile + 5) // 10)
+    scale = max(1, (tile + 5) // 10)
+    return left, tile, bevel, scale
+
+
+def icon_pixels(size):
+    """The main icon's design at size x size, as VGA colour indices, top row first."""
+    left, tile, bevel, scale = icon_layout(size)
+    img = [[NAVY] * size for _ in range(size)]
+    for row in range(3):
+        for col in range(3):
+            x0, y0 = left + tile * col, left + tile * row
+            number = row * 3 + col + 1
+            for y in range(y0, y0 + tile):
+                for x in range(x0, x0 + tile):
+                    if number == 9:
+                        img[y][x] = BLACK
+                    elif y < y0 + bevel or x < x0 + bevel:
+                        img[y][x] = WHITE
+                    elif y >= y0 + tile - bevel or x >= x0 + tile - bevel:
+                        img[y][x] = DARK_GREY
+                    else:
+                        img[y][x] = LIGHT_GREY
+            if number == 9:
+                continue
+            inside = tile - 2 * bevel
+            if 5 * scale <= inside:
+                dx0, dy0 = (tile - 3 * scale + 1) // 2, (tile - 5 * scale + 1) // 2
+                for dy, line in enumerate(DIGITS[number]):
+                    for dx, bit in enumerate(line):
+                        if bit == "1":
+                            for y in range(scale):
+                                for x in range(scale):
+                                    img[y0 + dy0 + dy * scale + y][x0 + dx0 + dx * scale + x] = RED
+            else:
+                # Too small for a digit: a red mark where it would stand.
+                mark = max(1, inside // 2)
+                off = (tile - mark + 1) // 2
+                for y in range(mark):
+                    for x in range(mark):
+                        img[y0 + off + y][x0 + off + x] = RED
+    return img
+
+
+def png(indices, palette):
+    """An 8-bit RGB PNG of indices[y][x] into palette, top row first."""
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    height, width = len(indices), len(indices[0])
+    raw = b"".join(b"\0" + b"".join(bytes(palette[i]) for i in row) for row in indices)
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (
+        b"\x89PNG\r\n\x1a\n"
+        + chunk(b"IHDR", header)
+        + chunk(b"IDAT", zlib.compress(raw, 9))
+        + chunk(b"IEND", b"")
+    )
+
+
+def icon_svg():
+    """The 32-pixel design as rectangles on a 32 x 32 grid, to scale without blur: each
+    tile is its white edge, its grey shadow and its face painted over one another."""
+    left, tile, bevel, scale = icon_layout(32)
+    colour = lambda i: "#%02x%02x%02x" % VGA[i]
+    rect = lambda x, y, w, h, i: '<rect x="%d" y="%d" width="%d" height="%d" fill="%s"/>' % (
+        x,
+        y,
+        w,
+        h,
+        colour(i),
+    )
+    parts = [rect(0, 0, 32, 32, NAVY)]
+    for row in range(3):
+        for col in range(3):
+            x0, y0 = left + tile * col, left + tile * row
+            number = row * 3 + col + 1
+            if number == 9:
+                parts.append(rect(x0, y0, tile, tile, BLACK))
+                continue
+            parts.append(rect(x0, y0, tile, tile, WHITE))
+            parts.append(rect(x0 + bevel, y0 + bevel, tile - bevel, tile - bevel, DARK_GREY))
+            parts.append(rect(x0 + bevel, y0 + bevel, tile - 2 * bevel, tile - 2 * bevel, LIGHT_GREY))
+            dx0, dy0 = (tile - 3 * scale + 1) // 2, (tile - 5 * scale + 1) // 2
+            for dy, line in enumerate(DIGITS[number]):
+                for dx, bit in enumerate(line):
+                    if bit == "1" and (dx == 0 or line[dx - 1] == "0"):
+                        run = len(line[dx:]) - len(line[dx:].lstrip("1"))
+                        parts.append(rect(x0 + dx0 + dx * scale, y0 + dy0 + dy * scale, run * scale, scale, RED))
+    return (
+        '<?xml version="1.0" encoding="UTF-8"?>\n'
+        '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32" '
+        'shape-rendering="crispEdges">\n' + "\n".join(parts) + "\n</svg>\n"
+    ).encode()
+
+
+def write_icons():
+    """resources/icons/icon-<size>.png for each size and icon.svg; the build installs
+    them into the icon theme under the application's id."""
+    os.makedirs(os.path.join(OUT_DIR, ICON_DIR), exist_ok=True)
+    assert icon_pixels(32) == main_icon_indices(), "the 32-pixel icon is the main icon"
+    for size in ICON_SIZES:
+        write(os.path.join(ICON_DIR, "icon-%d.png" % size), png(icon_pixels(size), VGA))
+    write(os.path.join(ICON_DIR, "icon.svg"), icon_svg())
+
+
+def main_icon_indices():
+    """The colour indices of the main icon's bitmap, read back from what main_icon makes."""
+    data = main_icon()
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    stride = ((width + 1) // 2 + 3) & ~3
+    rows = []
+    for y in range(height):
+        line = data[offset + y * stride : offset + y * stride + (width + 1) // 2]
+        rows.append([(b >> 4, b & 15)[x % 2] for x, b in ((x, line[x // 2]) for x in range(width))])
+    return rows[::-1]
+
+
 def write(name, data):
     path = os.path.normpath(os.path.join(OUT_DIR, name))
     with open(path, "wb") as f:
@@ -238,6 +375,7 @@ def main():
     write("win.wav", win_image)
     write("startglyph.bmp", start_glyph())
     write("mainicon.bmp", main_icon())
+    write_icons()
 
 
 if __name__ == "__main__":

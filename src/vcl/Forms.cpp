@@ -22,6 +22,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -117,6 +120,43 @@ void SettleAt(QWidget* Window, const QRect& Target) {
         }
         QThread::msleep(5);
     }
+}
+
+// The main icon with the sizes drawn for the desktop's lists and title bars beside it.
+QIcon MainIcon() {
+    QIcon icon;
+    if (HRSRC res = FindResource("MAINICON", "BMP")) {
+        const QImage image = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    }
+    for (const char* name : {"MAINICON16", "MAINICON24", "MAINICON48", "MAINICON64", "MAINICON128"})
+        if (HRSRC res = FindResource(name, "PNG")) {
+            QImage image;
+            if (image.loadFromData(static_cast<const uchar*>(LockResource(LoadResource(res))),
+                                   static_cast<int>(SizeofResource(res)), "PNG"))
+                icon.addPixmap(QPixmap::fromImage(image));
+        }
+    return icon;
+}
+
+// With no display to open a window on, the toolkit would abort with a page of its own.
+// Only when the platform is left to the toolkit's choice: a chosen one (offscreen, say)
+// needs none.
+void RequireDisplay(int Argc, char** Argv) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    for (int i = 1; i < Argc; ++i)
+        if (std::strcmp(Argv[i], "-platform") == 0 || std::strcmp(Argv[i], "--platform") == 0)
+            return;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    const char* path = Argc > 0 && Argv[0] && *Argv[0] ? Argv[0] : "slide-puzzle";
+    const char* slash = std::strrchr(path, '/');
+    std::fprintf(stderr,
+                 "%s: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is "
+                 "set; start it from a desktop session, or on a virtual screen with "
+                 "\"xvfb-run -a %s\"\n",
+                 slash ? slash + 1 : path, path);
+    std::exit(1);
 }
 
 } // namespace
@@ -452,16 +492,18 @@ TApplication::TApplication(int& argc, char** argv)
     // Qt's own event dispatcher wakes its loop once per pass; the GLib one writes to its
     // wake-up descriptor for every posted event, and showing the board posts one per tile.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+    RequireDisplay(argc, argv);
     d->app = std::make_unique<SlideApplication>(argc, argv);
+    // The window's class and the desktop entry's name: docks group the window with its
+    // launcher and show the launcher's icon.
+    QCoreApplication::setApplicationName(QStringLiteral(SLIDE_APP_ID));
+    QGuiApplication::setDesktopFileName(QStringLiteral(SLIDE_APP_ID));
     // Only closing the main form ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     Application = this;
     Screen = &d->screen;
     soundDeviceRequested = false;
-    if (HRSRC res = FindResource("MAINICON", "BMP")) {
-        const QImage icon = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
-        if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    }
+    QApplication::setWindowIcon(MainIcon());
     // Asked to end by a signal (a logout, Ctrl+C in a terminal), the program closes its
     // main window, as the player would, so that what closing saves is saved.
     d->closeSignals = std::make_unique<TCloseSignals>([this] {
@@ -528,6 +570,10 @@ void TApplication::Guard(const std::function<void()>& Handler) {
     } catch (...) {
         ShowException(MessageOf(std::current_exception()));
     }
+}
+
+void TApplication::HandleException(TObject*) {
+    if (std::exception_ptr error = std::current_exception()) ShowException(MessageOf(error));
 }
 
 void TApplication::ShowException(const String& Message, std::function<void()> Then) {

@@ -95,6 +95,9 @@ class TApplication : public TComponent {
 
     // Runs an event handler; an error that leaves it is reported, never rethrown.
     void Guard(const std::function<void()>& Handler);
+    // Called from a catch block: reports the error being handled in the standard error
+    // box, so that the code that caught it can go on.
+    void HandleException(TObject* Sender);
     // Shows the standard error box for the error, queued on the event loop; Then runs
     // once the box has been dismissed.
     void ShowException(const String& Message, std::function<void()> Then = {});

@@ -19,6 +19,9 @@ list(APPEND E2E_SCENARIOS hostile_settings hostile_bounds full_disk linked_setti
 list(APPEND E2E_SCENARIOS rough_clicks rough_sizes)
 # Two copies at once, signals, a folder name that is no valid text (settings_file.py).
 list(APPEND E2E_SCENARIOS two_copies signal_close non_utf8_folder)
+# The program installed under /usr in a scratch DESTDIR, played by root and by an
+# ordinary user (installed.py).
+list(APPEND E2E_SCENARIOS installed_window installed_as_user)
 
 foreach(scenario ${E2E_SCENARIOS})
     add_test(NAME e2e_${scenario}

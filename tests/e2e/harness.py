@@ -339,11 +339,16 @@ def parse_ini(raw):
 class Game:
     """One copy of the program in its own folder; each start is a new process."""
 
-    def __init__(self, x, exe, folder, name="slide-puzzle"):
+    def __init__(self, x, exe, folder, name="slide-puzzle", copy=True):
+        """With copy, the program is copied into folder and run from there; without, it is
+        run where it is, and folder only holds what the harness keeps of each run."""
         self.x = x
         self.folder = folder
-        self.exe = os.path.join(folder, name)
-        shutil.copy2(exe, self.exe)
+        if copy:
+            self.exe = os.path.join(folder, name)
+            shutil.copy2(exe, self.exe)
+        else:
+            self.exe = exe
         self.ini_path = self.exe + ".ini"
         self.starts = 0
         self.proc = None

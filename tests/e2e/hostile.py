@@ -447,12 +447,13 @@ def full_disk(ctx):
         files = listing(folder)
         print("writes can no longer complete; the folder holds %s" % files)
 
-        # A new size is a rewrite that cannot complete.
+        # A new size is a rewrite that cannot complete: reported, and the new board shows.
         choose_size(game, board, 4)
         dismiss(game, wait_error_box(game, ctx, "full-disk-box.png"))
-        # The game goes on: "Start" deals the size still in play.
+        wait_board(game, 4, placed=True, what="the 4x4 board after the failed write of its size")
+        # The game goes on: "Start" deals the size now in play.
         game.click_panel(START_BUTTON)
-        wait_board(game, 5, what="a 5x5 board dealt by Start after the failed write")
+        wait_board(game, 4, placed=True, what="a 4x4 board dealt by Start after the failed write")
         sync_with_menu(game, 126, 150)
         boxes = close_through_boxes(game, ctx, "full-disk")
         check(boxes >= 1, "closing did not report its failed write")
@@ -461,7 +462,7 @@ def full_disk(ctx):
         check(after == previous, "the settings file was %r, is now %s" % (previous, show(after)))
         check(listing(folder) == files, "the folder held %s, now %s" % (files, listing(folder)))
         print(
-            "error boxes: 1 for the new size, %d while closing; the file is whole, no file left over" % boxes
+            "error boxes: 1 for the new size (its board shown), %d while closing; the file is whole, no file left over" % boxes
         )
     finally:
         if ns:
@@ -580,8 +581,10 @@ def readonly_settings(ctx):
 
         game.start()
         game.sound_path = sound
-        # The first write comes at start-up, when the board's size is recorded.
+        # The first write comes at start-up, when the board's size is recorded; the board
+        # of the file's size is dealt all the same.
         dismiss(game, wait_error_box(game, ctx, "read-only-box.png"))
+        wait_board(game, 5, what="the 5x5 board of the read-only file")
         sync_with_menu(game, 126, 150)
         # The file's SlideSound=0 was read: a deal is silent.
         game.click_panel(START_BUTTON)
@@ -597,7 +600,7 @@ def readonly_settings(ctx):
         check(os.stat(game.ini_path).st_mode == mode, "the read-only file's mode changed")
         check(listing(game.folder) == files, "the folder held %s, now %s" % (files, listing(game.folder)))
         print(
-            "error boxes: 1 at start-up, %d while closing; silent deal (SlideSound=0 read); file unchanged"
+            "error boxes: 1 at start-up (5x5 board dealt), %d while closing; silent deal (SlideSound=0 read); file unchanged"
             % boxes
         )
     finally:

@@ -21,13 +21,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 import hostile  # noqa: E402
+import installed  # noqa: E402
 import rough  # noqa: E402
 import scenarios  # noqa: E402
 import settings_file  # noqa: E402
 
 # Every scenario module lists its own; a name is defined once.
 SCENARIOS = {}
-for module in (scenarios, hostile, rough, settings_file):
+for module in (scenarios, hostile, rough, installed, settings_file):
     assert not set(module.SCENARIOS) & set(SCENARIOS), "scenario defined twice"
     SCENARIOS.update(module.SCENARIOS)
 

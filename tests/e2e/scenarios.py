@@ -616,22 +616,43 @@ def close_through_boxes(game, ctx, name):
     return boxes
 
 
+def no_more_boxes(game, what):
+    """Checks that no error box is open once every input sent so far has been handled
+    (an open box would keep the menu from opening)."""
+    try:
+        sync_with_menu(game, 126, 150)
+    except Failure:
+        check(not game.dialogs(), "an error box came %s" % what)
+        raise
+    check(not game.dialogs(), "an error box came %s" % what)
+
+
 def refused_writes(ctx):
-    """A settings file that cannot be written: error boxes, and the program goes on."""
+    """A settings path that is a folder, so that no write can be made: each refused write
+    is reported in one error box, and the game is played as if it had been made."""
     game = ctx.game()
     os.mkdir(game.ini_path)  # the settings file cannot be written
     game.start()
+    # One box, for the size recorded at start-up; behind it the first board is dealt.
     box = wait_error_box(game, ctx, "error-box.png")
-
-    # Dismissed with Enter, the box goes and the program goes on: its menu still opens.
     dismiss(game, box)
     check(game.running(), "the program ended when the error box was dismissed")
-    sync_with_menu(game, 126, 150)
+    board = wait_board(game, 3, empty=FIRST_BOARD.index(0), what="the first board after the refused write")
+    no_more_boxes(game, "after the one for the start-up's write")
+    board = move(game, board, 4)
 
-    # Closing still ends the program; the close's own refused write may report too.
+    # A new size: its own box, and the new board.
+    choose_size(game, board, 5)
+    dismiss(game, wait_error_box(game, ctx, "size-box.png"))
+    five = wait_board(game, 5, placed=True, what="the 5x5 board after the refused write of its size")
+    no_more_boxes(game, "after the one for the size's write")
+    move(game, five, next(five.neighbours(five.empty)), placed=True)
+
+    # Closing ends the program after its boxes.
     boxes = close_through_boxes(game, ctx, "close")
+    check(boxes >= 1, "closing did not report its refused write")
     check(os.path.isdir(game.ini_path), "the settings path is no longer the folder")
-    print("error boxes while closing: %d" % boxes)
+    print("error boxes: 1 at start-up, 1 for the size, %d while closing" % boxes)
 
 
 def garbage_settings(ctx):

@@ -1,0 +1,47 @@
+# What `make install` puts under the prefix, and the Debian package made of the same.
+# The application id names the desktop entry, the metainfo and the icon, and is the
+# window's class, so that a desktop groups the window with its launcher.
+include(GNUInstallDirs)
+
+set(PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+set(PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
+# No licence has been granted for the program yet.
+set(APP_LICENSE LicenseRef-proprietary)
+
+configure_file(${PACKAGING_DIR}/app.desktop.in ${PACKAGING_OUT}/${APP_ID}.desktop @ONLY)
+configure_file(${PACKAGING_DIR}/app.metainfo.xml.in ${PACKAGING_OUT}/${APP_ID}.metainfo.xml @ONLY)
+configure_file(${PACKAGING_DIR}/slide-puzzle.6.in ${PACKAGING_OUT}/slide-puzzle.6 @ONLY)
+
+install(TARGETS slide-puzzle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PACKAGING_OUT}/${APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${PACKAGING_OUT}/${APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+foreach(size 16 24 32 48 64 128 256)
+    install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/icon-${size}.png
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps
+        RENAME ${APP_ID}.png)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/icon.svg
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps
+    RENAME ${APP_ID}.svg)
+install(FILES ${PACKAGING_OUT}/slide-puzzle.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/slide-puzzle)
+
+# `make package`: a .deb installing the same under /usr. Its dependencies are read from
+# the binary by dpkg-shlibdeps; the sound library is loaded at run time, so it is named.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME slide-puzzle)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Slide Puzzle developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sliding-tile puzzle for one player")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A square board of 3 x 3 up to 8 x 8 cells with numbered tiles and one empty cell:
+slide the tiles back into order. Red digits count the moves; a sound plays when the
+puzzle is solved.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
+include(CPack)

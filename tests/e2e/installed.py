@@ -1,0 +1,225 @@
+"""The program as a player gets it: installed under /usr (in a scratch DESTDIR, as
+`make install DESTDIR=... PREFIX=/usr` and the package put it), its window known to the
+desktop by the application id, and played by an ordinary user who cannot write beside
+the installed binary."""
+
+import glob
+import os
+import re
+import shutil
+import stat
+import subprocess
+import tempfile
+
+from harness import Game, check, wait_until
+from hostile import sound_elsewhere
+from scenarios import (
+    FIRST_BOARD,
+    WINDOW_SECTION,
+    choose_size,
+    no_more_boxes,
+    wait_board,
+    wait_size_recorded,
+)
+
+NOBODY = 65534
+NOBODY_PREFIX = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
+
+
+class Installation:
+    """The build installed with prefix /usr under a scratch DESTDIR that every user may
+    read and enter, owned by root like a real /usr."""
+
+    def __init__(self, exe):
+        # The program is built at the top of its build folder.
+        self.build = os.path.dirname(exe)
+        self.root = tempfile.mkdtemp(prefix="destdir-")
+        os.chmod(self.root, 0o755)
+        result = subprocess.run(
+            ["cmake", "--install", self.build, "--prefix", "/usr"],
+            env=dict(os.environ, DESTDIR=self.root),
+            capture_output=True,
+            text=True,
+        )
+        check(result.returncode == 0, "the install failed: %s%s" % (result.stdout, result.stderr))
+        self.bindir = os.path.join(self.root, "usr", "bin")
+        self.exe = os.path.join(self.bindir, "slide-puzzle")
+        check(os.access(self.exe, os.X_OK), "no program installed at %s" % self.exe)
+        entries = glob.glob(os.path.join(self.root, "usr/share/applications/*.desktop"))
+        check(len(entries) == 1, "desktop entries installed: %s" % entries)
+        # The application id is the desktop entry's name.
+        self.app_id = os.path.basename(entries[0])[: -len(".desktop")]
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def installed_game(ctx, install):
+    """The installed program, run in place; what the harness keeps of its runs goes to
+    a folder of its own, which any user may enter."""
+    logs = tempfile.mkdtemp(prefix="slide-")
+    os.chmod(logs, 0o755)
+    game = Game(ctx.x, install.exe, logs, copy=False)
+    ctx.games.append(game)
+    return game
+
+
+def as_nobody(ctx, game, name):
+    """Has the game run as uid 65534 with a home of its own (empty), a runtime folder of
+    its own and no XDG_CONFIG_HOME; its settings are then expected in that home.
+    Returns the two folders."""
+    home = tempfile.mkdtemp(prefix="home-")
+    runtime = tempfile.mkdtemp(prefix="runtime-")
+    for folder in (home, runtime):
+        os.chown(folder, NOBODY, NOBODY)
+        os.chmod(folder, 0o700)
+    sound, _ = sound_elsewhere(ctx, name)
+    game.launcher = NOBODY_PREFIX + [
+        "env",
+        "-u",
+        "XDG_CONFIG_HOME",
+        "SDL_DISKAUDIOFILE=" + sound,
+        "HOME=" + home,
+        "XDG_RUNTIME_DIR=" + runtime,
+    ]
+    game.ini_path = os.path.join(home, ".config", "slide-puzzle", "slide-puzzle.ini")
+    return home, runtime
+
+
+def window_class(game):
+    out = game.x.run(["xprop", "-id", str(game.window), "WM_CLASS"]).stdout
+    return re.findall(r'"([^"]*)"', out)
+
+
+def icon_sizes(game):
+    out = game.x.run(["xprop", "-id", str(game.window), "_NET_WM_ICON"]).stdout
+    return {(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", out)}
+
+
+def listing(folder):
+    """{name: bytes} of the files in a folder."""
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            found[name] = f.read()
+    return found
+
+
+# ---- scenarios
+
+
+def installed_window(ctx):
+    """The installed program's window carries the application id as its class, so that a
+    desktop groups it with its launcher, and an icon in several sizes."""
+    install = Installation(ctx.exe)
+    try:
+        game = installed_game(ctx, install)  # run by root, who may write beside it
+        game.start()
+        wait_board(game, 3, empty=FIRST_BOARD.index(0))
+        classes = window_class(game)
+        check(
+            classes == ["slide-puzzle", install.app_id],
+            "WM_CLASS is %s, expected the program's name and %r" % (classes, install.app_id),
+        )
+        sizes = icon_sizes(game)
+        check(
+            {(16, 16), (32, 32), (48, 48), (64, 64)} <= sizes,
+            "the window's icon comes in the sizes %s" % sorted(sizes),
+        )
+        game.close_and_wait()
+        print("WM_CLASS %s; window icon sizes %s" % (classes, sorted(sizes)))
+    finally:
+        install.remove()
+
+
+def installed_as_user(ctx):
+    """Installed under /usr and played by an ordinary user: no error box, a board, a size
+    change and the window's place kept in the user's own settings, restored by the next
+    start; a settings file beside the installed binary gives a new user's first run its
+    size, and stays as it was."""
+    install = Installation(ctx.exe)
+    homes = []
+    try:
+        game = installed_game(ctx, install)
+        home, runtime = as_nobody(ctx, game, "user")
+        homes += [home, runtime]
+        before = listing(install.bindir)
+        trial = subprocess.run(NOBODY_PREFIX + ["touch", os.path.join(install.bindir, "probe")], capture_output=True)
+        check(trial.returncode != 0, "test error: the user can write beside the installed binary")
+
+        game.start()
+        board = wait_board(game, 3, empty=FIRST_BOARD.index(0), what="the first board, with no error box")
+        no_more_boxes(game, "for an installed program run by an ordinary user")
+        choose_size(game, board, 5)
+        wait_size_recorded(game, 5, "choosing 5x5")
+        wait_board(game, 5, placed=True)
+        no_more_boxes(game, "after a size change")
+        x = game.x
+        start_frame = x.frame_bounds(game.window)
+        x.xdotool("windowmove", game.window, 130, 80)
+        frame = wait_until(
+            lambda: (f := x.frame_bounds(game.window))[:2] != start_frame[:2] and f,
+            "the window to move",
+            seen=lambda: x.frame_bounds(game.window),
+        )
+        game.close_and_wait()
+        options = game.ini().get("Options", {})
+        placed = game.ini().get(WINDOW_SECTION, {})
+        check(options.get("Slide Size") == "5", "Slide Size in %s: %s" % (game.ini_path, game.ini()))
+        check(options.get("SlideSound") == "1", "SlideSound in %s: %s" % (game.ini_path, game.ini()))
+        check(
+            (placed.get("Left"), placed.get("Top")) == (str(frame[0]), str(frame[1])),
+            "saved place %s, the window stood at %s" % (placed, frame),
+        )
+        folder = os.stat(os.path.dirname(game.ini_path))
+        check(folder.st_uid == NOBODY, "the settings folder is not the user's own")
+        check(stat.S_IMODE(folder.st_mode) == 0o700, "the settings folder has mode %o" % folder.st_mode)
+        check(listing(install.bindir) == before, "the installed folder changed")
+
+        # The next start restores the size and the place.
+        game.start()
+        wait_board(game, 5, what="the 5x5 board restored from the user's settings")
+        no_more_boxes(game, "on the second start")
+        wait_until(
+            lambda: x.frame_bounds(game.window) == frame,
+            "the window back at %s" % (frame,),
+            seen=lambda: x.frame_bounds(game.window),
+        )
+        game.close_and_wait()
+
+        # A settings file beside the installed binary sets a new user's first run.
+        shipped = b"; shipped with the program\n[Options]\nSlide Size=6\n"
+        beside = install.exe + ".ini"
+        with open(beside, "wb") as f:
+            f.write(shipped)
+        os.chmod(beside, 0o644)
+        before = listing(install.bindir)
+        newcomer = installed_game(ctx, install)
+        home, runtime = as_nobody(ctx, newcomer, "newcomer")
+        homes += [home, runtime]
+        newcomer.start()
+        wait_board(newcomer, 6, what="the 6x6 board of the file beside the installed binary")
+        no_more_boxes(newcomer, "for a new user with a settings file beside the binary")
+        newcomer.close_and_wait()
+        check(
+            newcomer.setting("Options", "Slide Size") == "6",
+            "the new user's settings: %s" % newcomer.ini(),
+        )
+        with open(newcomer.ini_path, "rb") as f:
+            copied = f.read()
+        check(
+            copied.startswith(shipped.splitlines(True)[0]),
+            "the user's settings did not start from the shipped file: %r" % copied[:80],
+        )
+        check(listing(install.bindir) == before, "the file beside the installed binary changed")
+        print("settings kept in the user's ~/.config; restored; a shipped file set the first run")
+    finally:
+        install.remove()
+        for folder in homes:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+SCENARIOS = {
+    "installed_window": installed_window,
+    "installed_as_user": installed_as_user,
+}
