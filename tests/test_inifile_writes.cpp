@@ -414,7 +414,11 @@ TEST_F(PerUserTest, TheCopyStartsOnceFromTheFileBeside) {
     EXPECT_EQ(ReadAll(copy), shipped + "SlideSound=0\n\n[WindowPos\\SlideWindow]\nTop=5\n");
 }
 
+// A copy that can be neither read nor made: the file beside is read, and every write is
+// reported with the copy's path.
 TEST_F(PerUserTest, ARefusedCopyIsReportedWithItsOwnPath) {
+    const std::string shipped = "[Options]\nSlide Size=6\n";
+    WriteAll(Beside(), shipped);
     Protect(Install());
     WriteAll(Home() / ".config", "a file where the folder should be");
     GiveAway(Home() / ".config");
@@ -422,16 +426,18 @@ TEST_F(PerUserTest, ARefusedCopyIsReportedWithItsOwnPath) {
         "Unable to write to " + (Home() / ".config" / "slide-puzzle" / "game.ini").string();
     EXPECT_EQ(AsPlayer(nullptr,
                        [&] {
+                           TIniFile ini(Beside().string());
+                           if (ini.ReadInteger("Options", "Slide Size", 3) != 6) return 3;
                            try {
-                               TIniFile(Beside().string()).WriteInteger("Options", "Slide Size", 4);
+                               ini.WriteInteger("Options", "Slide Size", 4);
                                return 1;
                            } catch (const Exception& e) {
                                return e.Message() == expected ? 0 : 2;
                            }
                        }),
               0)
-        << "1: no error, 2: another message";
-    EXPECT_FALSE(fs::exists(Beside()));
+        << "1: no error, 2: another message, 3: the file beside was not read";
+    EXPECT_EQ(ReadAll(Beside()), shipped);
 }
 
 } // namespace

@@ -718,8 +718,9 @@ String TIniFile::ReadString(const String& Section, const String& Ident,
         UniqueFd file;
         if (fd < 0) {
             file = OpenPlainFile(AT_FDCWD, fileName.c_str(), O_RDONLY, info);
-            // Until the per-user copy is made, the file beside the executable stands for it.
-            if (!file && errno == ENOENT && !seedName.empty())
+            // Until the per-user copy is made (or where it cannot be read), the file beside
+            // the executable stands for it.
+            if (!file && !seedName.empty())
                 file = OpenPlainFile(AT_FDCWD, seedName.c_str(), O_RDONLY, info);
             fd = file.Get();
         }

@@ -563,9 +563,11 @@ def readonly_settings(ctx):
             game.launcher = ns.enter(game.folder) + redirect
             trial = ns.run("sh", "-c", 'echo >> "$0"', game.ini_path, check_rc=False)
         else:
-            # Mode bits stop only a program that is not root.
+            # Mode bits stop only a program that is not root. The folder stays writable:
+            # a read-only file in a folder the player may write is refused, where one in a
+            # protected folder would give way to a per-user copy.
             os.chmod(game.ini_path, 0o444)
-            os.chmod(game.folder, 0o555)
+            os.chmod(game.folder, 0o777)
             nobody = (
                 ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.getuid() == 0 else []
             )
