@@ -118,17 +118,8 @@ TEST_F(GameTest, RefusedSizeWriteIsReportedAndTheNewBoardShows) {
         EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), r.n * r.n - 1);
         EXPECT_EQ(Count(), 0);
 
-        QMessageBox* box = nullptr;
-        for (int i = 0; i < 100 && !box; i++) {
-            QApplication::processEvents();
-            box = OpenErrorBox();
-        }
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text().toStdString(), "Unable to write to " + SettingsPath());
-        box->accept();
-        for (int i = 0; i < 50; i++)
-            QApplication::processEvents();
-        EXPECT_EQ(OpenErrorBox(), nullptr) << "one box for the one refused write";
+        EXPECT_TRUE(OneErrorBoxSaying("Unable to write to " + SettingsPath()))
+            << "one box for the one refused write";
 
         // A tile beside the empty cell moves.
         const int empty = EmptyCell();

@@ -3,14 +3,6 @@
 #include "TestUtil.h"
 
 namespace {
-QMessageBox* WaitForErrorBox() {
-    QMessageBox* box = nullptr;
-    for (int i = 0; i < 200 && !box; i++) {
-        QApplication::processEvents();
-        box = OpenErrorBox();
-    }
-    return box;
-}
 std::uint32_t MillisecondOfDay() {
     SYSTEMTIME t;
     GetSystemTime(t);
@@ -141,13 +133,8 @@ TEST_F(GameTest, RefusedWriteAtStartUpIsReportedAndTheGameStartsAllTheSame) {
         EXPECT_LE(RandomState, after) << "seeded from the clock";
     }
 
-    QMessageBox* box = WaitForErrorBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text().toStdString(), "Unable to write to " + SettingsPath());
-    box->accept();
-    for (int i = 0; i < 50; i++)
-        QApplication::processEvents();
-    EXPECT_EQ(OpenErrorBox(), nullptr) << "one box for the one refused write";
+    EXPECT_TRUE(OneErrorBoxSaying("Unable to write to " + SettingsPath()))
+        << "one box for the one refused write";
 
     EXPECT_FALSE(Busy());
     Press(8); // above the empty cell

@@ -31,12 +31,6 @@ template <typename F> bool WaitFor(F Done, int Ms = 3000) {
     return true;
 }
 
-QMessageBox* WaitForErrorBox() {
-    QMessageBox* box = nullptr;
-    WaitFor([&] { return (box = OpenErrorBox()) != nullptr; });
-    return box;
-}
-
 void Dismiss(QMessageBox* Box) {
     Box->button(QMessageBox::Ok)->click();
     ASSERT_TRUE(WaitFor([] { return OpenErrorBox() == nullptr; }));

@@ -17,6 +17,7 @@ from scenarios import (
     FIRST_BOARD,
     WINDOW_SECTION,
     choose_size,
+    move_window,
     no_more_boxes,
     wait_board,
     wait_size_recorded,
@@ -155,13 +156,7 @@ def installed_as_user(ctx):
         wait_board(game, 5, placed=True)
         no_more_boxes(game, "after a size change")
         x = game.x
-        start_frame = x.frame_bounds(game.window)
-        x.xdotool("windowmove", game.window, 130, 80)
-        frame = wait_until(
-            lambda: (f := x.frame_bounds(game.window))[:2] != start_frame[:2] and f,
-            "the window to move",
-            seen=lambda: x.frame_bounds(game.window),
-        )
+        frame = move_window(game, 130, 80)
         game.close_and_wait()
         options = game.ini().get("Options", {})
         placed = game.ini().get(WINDOW_SECTION, {})

@@ -470,6 +470,18 @@ def wait_maximised(game):
     )
 
 
+def move_window(game, left, top):
+    """Moves the window as a player drags it; its frame once it has moved."""
+    x = game.x
+    start = x.frame_bounds(game.window)
+    x.xdotool("windowmove", game.window, left, top)
+    return wait_until(
+        lambda: (f := x.frame_bounds(game.window))[:2] != start[:2] and f,
+        "the window to move to %d, %d" % (left, top),
+        seen=lambda: x.frame_bounds(game.window),
+    )
+
+
 def set_window_section(game, **values):
     """Rewrites keys of the window section in the settings file, as a player's editor
     would."""
@@ -487,13 +499,7 @@ def placement(ctx):
     game = ctx.game().start()
     wait_board(game, 3, empty=7)
     x = game.x
-    start_frame = x.frame_bounds(game.window)
-    x.xdotool("windowmove", game.window, 120, 90)
-    frame = wait_until(
-        lambda: (f := x.frame_bounds(game.window))[:2] != start_frame[:2] and f,
-        "the window to move",
-        seen=lambda: x.frame_bounds(game.window),
-    )
+    frame = move_window(game, 120, 90)
     game.close_and_wait()
     saved = game.ini().get(WINDOW_SECTION, {})
     check(

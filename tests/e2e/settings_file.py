@@ -8,22 +8,18 @@ import subprocess
 import tempfile
 import time
 
-from harness import Game, check, wait_until
+from harness import Game, check
 from hostile import PROGRAM_KEYS, check_kept, listing, read, value
-from scenarios import WINDOW_SECTION, choose_size, toggle_sound, wait_board, wait_size_recorded
+from scenarios import (
+    WINDOW_SECTION,
+    choose_size,
+    move_window,
+    toggle_sound,
+    wait_board,
+    wait_size_recorded,
+)
 
 PLAYER_FILE = b"; my settings\n[Options]\nSlide Size=3\nSlideSound=1\n\n[Other]\nName=value\n"
-
-
-def move_window(game, left, top):
-    """Moves the window's frame to (left, top) and returns the frame once there."""
-    x = game.x
-    x.xdotool("windowmove", game.window, left, top)
-    return wait_until(
-        lambda: (f := x.frame_bounds(game.window))[:2] != (0, 0) and abs(f[0] - left) < 40 and f,
-        "the window to move near %d, %d" % (left, top),
-        seen=lambda: x.frame_bounds(game.window),
-    )
 
 
 def saved_place(raw):
