@@ -5,7 +5,8 @@
 set -e
 PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchmark-dev \
  fonts-liberation fonts-dejavu-core xvfb openbox xdotool wmctrl x11-utils imagemagick \
- libx11-dev libxtst-dev clang-format python3"
+ libx11-dev libxtst-dev clang-format python3 \
+ dbus-daemon at-spi2-core python3-pyatspi"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi

@@ -42,6 +42,7 @@ void TSlideWindow::BuildLayout() {
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
+    OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
     OnResize = [this](TObject* s) { FormResize(s); };
 
     // The popup menu: six sizes, two inert items and the sound switch.
@@ -355,6 +356,56 @@ void TSlideWindow::FormKeyPress(TObject*, char& Key) {
     Busy = false;
     Panel3->Tag = 0;
     Panel3->Caption = "0";
+}
+
+// The arrows slide the tile that lies beyond the empty cell, seen from the arrow's
+// point, in the arrow's direction: Left takes the tile right of the empty cell, Up the
+// one below it. It is the same move as a left press on that tile.
+void TSlideWindow::FormKeyDown(TObject*, WORD& Key, TShiftState) {
+    int dx = 0, dy = 0;
+    switch (Key) {
+    case VK_LEFT:
+        dx = 1;
+        break;
+    case VK_RIGHT:
+        dx = -1;
+        break;
+    case VK_UP:
+        dy = 1;
+        break;
+    case VK_DOWN:
+        dy = -1;
+        break;
+    default:
+        return;
+    }
+    Key = 0; // an arrow never moves the focus between the buttons
+    // A hidden board (a size change that failed to record the size) takes no presses.
+    if (TPanel* tile = BtnPanel->Visible ? TileBesideEmptyCell(dx, dy) : nullptr)
+        Btn1MouseDown(tile, mbLeft, ssLeft, tile->Width / 2, tile->Height / 2);
+}
+
+TPanel* TSlideWindow::TileAt(TPoint P) {
+    for (int i = 0; i < ComponentCount(); i++) {
+        auto* tile = dynamic_cast<TPanel*>(Components(i));
+        if (tile && tile->GetParent() == BtnPanel && tile->Left == P.X && tile->Top == P.Y)
+            return tile;
+    }
+    return nullptr;
+}
+
+// The tile Dx cells right and Dy cells down of the empty cell, if the grid has one there.
+TPanel* TSlideWindow::TileBesideEmptyCell(int Dx, int Dy) {
+    const TPoint last = HomeCells.at(static_cast<size_t>(TileCount));
+    const int s = Btn1->Width;
+    for (int i = 0; i <= TileCount; i++) {
+        const TPoint cell = HomeCells.at(static_cast<size_t>(i));
+        if (!PositionIsVacant(cell)) continue;
+        const TPoint beside{cell.X + Dx * s, cell.Y + Dy * s};
+        if (beside.X < 0 || beside.Y < 0 || beside.X > last.X || beside.Y > last.Y) return nullptr;
+        return TileAt(beside);
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -302,6 +303,41 @@ TEST_F(FormTest, KeyPreviewSeesEachTypedCharacterOnceBeforeTheFocusedButton) {
     form->OnKeyPress = [&](TObject*, char& Key) { keys.push_back(Key); };
     QTest::keyClick(Window(), 'D');
     EXPECT_EQ(keys.size(), 3u);
+}
+
+TEST_F(FormTest, KeyDownSeesTheKeysCodeBeforeItsCharacterAndCanSwallowIt) {
+    form->KeyPreview = true;
+    std::vector<std::string> seen;
+    WORD swallow = 0;
+    form->OnKeyDown = [&](TObject* Sender, WORD& Key, TShiftState Shift) {
+        EXPECT_EQ(Sender, form.get());
+        seen.push_back("down " + std::to_string(Key) + (Shift & ssShift ? " shift" : ""));
+        if (Key == swallow) Key = 0;
+    };
+    form->OnKeyPress = [&](TObject*, char& Key) { seen.push_back(std::string("press ") + Key); };
+    form->BringToFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    auto* qbutton = static_cast<QAbstractButton*>(button->Widget());
+    qbutton->setFocus();
+
+    QTest::keyClick(Window(), Qt::Key_Left);
+    QTest::keyClick(Window(), Qt::Key_Down, Qt::KeypadModifier);
+    QTest::keyClick(Window(), 'D', Qt::ShiftModifier);
+    QTest::keyClick(Window(), Qt::Key_Space);
+    QTest::keyClick(Window(), Qt::Key_F5); // no code of ours: not reported
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 37", "down 40", "down 68 shift", "press D",
+                                              "down 32", "press  "}));
+
+    // A key cleared on its way down types nothing and never reaches the button.
+    seen.clear();
+    swallow = VK_SPACE;
+    QTest::keyPress(Window(), Qt::Key_Space);
+    EXPECT_FALSE(qbutton->isDown());
+    QTest::keyRelease(Window(), Qt::Key_Space);
+    swallow = VK_RIGHT;
+    QTest::keyClick(Window(), Qt::Key_Right);
+    EXPECT_TRUE(qbutton->hasFocus()) << "a swallowed arrow moves no focus";
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 32", "down 39"}));
 }
 
 TEST_F(FormTest, RightClickAnywhereOpensTheFormsMenuAtThePointer) {
