@@ -103,6 +103,8 @@ void TSlideWindow::BuildLayout() {
     Panel3->SetBevelOuter(bvLowered);
     Panel3->Color = clBlack;
     Panel3->Font = TFont{"Arial Narrow", 19, clRed, fsNone};
+    Panel3->AccessibleRole = arLabel;
+    Panel3->OnGetAccessibleName = [this](TObject* s, String& t) { Panel3GetAccessibleName(s, t); };
 
     BtnPanel = new TPanel(this);
     BtnPanel->Name = "BtnPanel";
@@ -111,6 +113,7 @@ void TSlideWindow::BuildLayout() {
     BtnPanel->Caption = " ";
     BtnPanel->SetBevelOuter(bvNone);
     BtnPanel->Color = clGray;
+    BtnPanel->AccessibleName = "Board";
 
     // Tile 1, the template of all the others.
     Btn1 = new TPanel(this);
@@ -121,6 +124,11 @@ void TSlideWindow::BuildLayout() {
     Btn1->Font = TFont{"Arial", 15, clBlack, fsBold};
     Btn1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         Btn1MouseDown(s, b, sh, x, y);
+    };
+    // To a screen reader a tile is a button named by its number, described by its place.
+    Btn1->AccessibleRole = arButton;
+    Btn1->OnGetAccessibleDescription = [this](TObject* s, String& t) {
+        Btn1GetAccessibleDescription(s, t);
     };
 
     Timer1 = new TTimer(this);
@@ -280,6 +288,8 @@ void TSlideWindow::CreateTileSet() {
         tile->Font = Btn1->Font;
         tile->Name = TileName(k);
         tile->OnMouseDown = Btn1->OnMouseDown;
+        tile->AccessibleRole = Btn1->AccessibleRole;
+        tile->OnGetAccessibleDescription = Btn1->OnGetAccessibleDescription;
     }
 }
 
@@ -406,6 +416,19 @@ TPanel* TSlideWindow::TileBesideEmptyCell(int Dx, int Dy) {
         return TileAt(beside);
     }
     return nullptr;
+}
+
+// What a screen reader says of a tile's place and of the counter; asked for only while
+// one listens.
+void TSlideWindow::Btn1GetAccessibleDescription(TObject* Sender, String& Text) {
+    auto* tile = dynamic_cast<TPanel*>(Sender);
+    if (!tile || tile->Width <= 0 || tile->Height <= 0) return;
+    Text = "row " + IntToStr(tile->Top / tile->Height + 1) + ", column " +
+           IntToStr(tile->Left / tile->Width + 1);
+}
+
+void TSlideWindow::Panel3GetAccessibleName(TObject*, String& Text) {
+    Text = "Moves: " + Text; // the caption's digits
 }
 
 // ---------------------------------------------------------------------------------

@@ -39,6 +39,8 @@ class TSlideWindow : public TForm {
     void N3x3Click(TObject* Sender);
     void FormKeyPress(TObject* Sender, char& Key);
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void Btn1GetAccessibleDescription(TObject* Sender, String& Text);
+    void Panel3GetAccessibleName(TObject* Sender, String& Text);
     void Save1Click(TObject* Sender);
     void FormDestroy(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);

@@ -1,4 +1,5 @@
 #include "vcl/Controls.h"
+#include "vcl/Accessible.h"
 #include "vcl/Forms.h"
 #include "vcl/Resources.h"
 #include "vcl/Widgets.h"
@@ -104,17 +105,25 @@ int TControl::GetHeight() const {
     return d->widget ? d->widget->height() : 0;
 }
 
+void TControl::SetGeometry(const QRect& Bounds) {
+    QWidget* w = Widget();
+    if (!w) return;
+    const QRect old = w->geometry();
+    w->setGeometry(Bounds);
+    AnnounceMove(w, old, static_cast<bool>(OnGetAccessibleDescription));
+}
+
 void TControl::SetLeft(int V) {
-    if (QWidget* w = Widget()) w->move(V, w->y());
+    if (QWidget* w = Widget()) SetGeometry(QRect(V, w->y(), w->width(), w->height()));
 }
 void TControl::SetTop(int V) {
-    if (QWidget* w = Widget()) w->move(w->x(), V);
+    if (QWidget* w = Widget()) SetGeometry(QRect(w->x(), V, w->width(), w->height()));
 }
 void TControl::SetWidth(int V) {
-    if (QWidget* w = Widget()) w->resize(V, w->height());
+    if (QWidget* w = Widget()) SetGeometry(QRect(w->x(), w->y(), V, w->height()));
 }
 void TControl::SetHeight(int V) {
-    if (QWidget* w = Widget()) w->resize(w->width(), V);
+    if (QWidget* w = Widget()) SetGeometry(QRect(w->x(), w->y(), w->width(), V));
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -126,7 +135,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         SetWidth(AWidth);
         SetHeight(AHeight);
     } else {
-        w->setGeometry(ALeft, ATop, AWidth, AHeight);
+        SetGeometry(QRect(ALeft, ATop, AWidth, AHeight));
     }
 }
 
@@ -147,6 +156,20 @@ String TControl::GetCaption() const {
 void TControl::SetCaption(String V) {
     caption = std::move(V);
     AppearanceChanged();
+    AnnounceNameChange(Widget());
+}
+
+String TControl::GetAccessibleName() {
+    String name = AccessibleName;
+    if (name.empty()) name = QString::fromStdString(caption).trimmed().toStdString();
+    if (OnGetAccessibleName) OnGetAccessibleName(this, name);
+    return name;
+}
+
+String TControl::GetAccessibleDescription() {
+    String description;
+    if (OnGetAccessibleDescription) OnGetAccessibleDescription(this, description);
+    return description;
 }
 
 void TControl::SetColor(TColor V) {
@@ -239,6 +262,13 @@ void PanelWidget::paintEvent(QPaintEvent*) {
     p.setPen(ToQColor(font.Color));
     p.setClipRect(area);
     p.drawText(area, Qt::AlignCenter, text);
+}
+
+void PanelWidget::PressLeft() {
+    const QPointF at = QRectF(rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    MouseDown(&press);
 }
 
 void PanelWidget::mousePressEvent(QMouseEvent* Event) {

@@ -1,4 +1,5 @@
 #include "vcl/Forms.h"
+#include "vcl/Accessible.h"
 #include "vcl/MMSystem.h"
 #include "vcl/Menus.h"
 #include "vcl/Resources.h"
@@ -494,6 +495,7 @@ TApplication::TApplication(int& argc, char** argv)
     d->app = std::make_unique<SlideApplication>(argc, argv);
     // Only closing the main form ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallAccessibility();
     Application = this;
     Screen = &d->screen;
     soundDeviceRequested = false;
