@@ -17,6 +17,8 @@ set(E2E_SCENARIOS
 list(APPEND E2E_SCENARIOS hostile_settings hostile_bounds full_disk linked_settings readonly_settings)
 # Rough play at full speed (rough.py).
 list(APPEND E2E_SCENARIOS rough_clicks rough_sizes)
+# Without the mouse: the arrow keys, and a screen reader over AT-SPI (access.py).
+list(APPEND E2E_SCENARIOS arrow_keys screen_reader)
 
 foreach(scenario ${E2E_SCENARIOS})
     add_test(NAME e2e_${scenario}
