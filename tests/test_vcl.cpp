@@ -4,6 +4,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "vcl/Resources.h"
 #include "vcl/Widgets.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -564,6 +566,19 @@ TEST_F(FormTest, ButtonGlyphTabOrderAndClick) {
     auto* plain = new TBitBtn(form.get());
     plain->LoadGlyph("NO_SUCH_GLYPH", 2);
     EXPECT_TRUE(static_cast<QPushButton*>(plain->Widget())->icon().isNull());
+}
+
+TEST_F(FormTest, ButtonHoldsAFinerPictureForScreensThatScaleByTwo) {
+    auto* qbutton = static_cast<QPushButton*>(button->Widget());
+    button->LoadGlyph("STARTGLYPH", 2);
+    EXPECT_EQ(qbutton->iconSize(), QSize(18, 18)) << "the size is the 1x picture's";
+    EXPECT_EQ(qbutton->icon().pixmap(QSize(18, 18), 1.0).size(), QSize(18, 18));
+    EXPECT_EQ(qbutton->icon().pixmap(QSize(18, 18), 2.0).size(), QSize(36, 36));
+    EXPECT_EQ(qbutton->icon().pixmap(QSize(18, 18), 2.0, QIcon::Disabled).size(), QSize(36, 36));
+    // On this screen (ratio 1) the button shows the 1x picture, pixel for pixel.
+    const QImage shot = qbutton->grab().toImage();
+    EXPECT_NE(FindGlyph(shot, "STARTGLYPH", 18), NoGlyph);
+    EXPECT_EQ(FindGlyph(shot, "STARTGLYPH@2X", 36), NoGlyph);
 }
 
 TEST(FontTest, FontNamesResolveToInstalledFaces) {

@@ -369,18 +369,34 @@ QImage ReadBmp(const void* Data, std::size_t Size) {
     return reader.read();
 }
 
+namespace {
+// Adds the images of an embedded glyph strip to Icon, drawn for the device pixel ratio
+// Scale; the size of one image in device-independent pixels, or an empty size.
+QSize AddGlyphs(QIcon& Icon, const String& ResourceName, int NumGlyphs, int Scale) {
+    HRSRC res = FindResource(ResourceName.c_str(), "BMP");
+    if (!res) return {};
+    const QImage strip = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
+    if (strip.isNull()) return {};
+    const int width = strip.width() / NumGlyphs;
+    if (width < 1 || strip.height() < 1) return {};
+    const QRgb transparent = strip.pixel(0, strip.height() - 1);
+    for (int i = 0; i < std::min(NumGlyphs, 2); ++i) {
+        QPixmap image = GlyphImage(strip, i, width, transparent);
+        image.setDevicePixelRatio(Scale);
+        Icon.addPixmap(image, i == 0 ? QIcon::Normal : QIcon::Disabled);
+    }
+    return QSize(width, strip.height()) / Scale;
+}
+} // namespace
+
 void TBitBtn::LoadGlyph(const char* ResourceName, int NumGlyphs) {
     auto* button = static_cast<ButtonWidget*>(Widget());
-    HRSRC res = FindResource(ResourceName, "BMP");
-    if (!button || !res || NumGlyphs < 1) return;
-    const QImage strip = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
-    if (strip.isNull()) return;
-    const int width = strip.width() / NumGlyphs;
-    if (width < 1 || strip.height() < 1) return;
-    const QRgb transparent = strip.pixel(0, strip.height() - 1);
+    if (!button || !ResourceName || NumGlyphs < 1) return;
     QIcon icon;
-    icon.addPixmap(GlyphImage(strip, 0, width, transparent), QIcon::Normal);
-    if (NumGlyphs >= 2) icon.addPixmap(GlyphImage(strip, 1, width, transparent), QIcon::Disabled);
+    const QSize size = AddGlyphs(icon, ResourceName, NumGlyphs, 1);
+    if (size.isEmpty()) return;
+    // A picture drawn twice as fine, where there is one, for screens that scale by 2.
+    AddGlyphs(icon, String(ResourceName) + "@2X", NumGlyphs, 2);
     button->setIcon(icon);
-    button->setIconSize(QSize(width, strip.height()));
+    button->setIconSize(size);
 }

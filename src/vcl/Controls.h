@@ -120,7 +120,9 @@ class TBitBtn : public TControl {
   public:
     explicit TBitBtn(TComponent* AOwner);
     // Loads the picture from an embedded bitmap; its bottom-left pixel's colour is
-    // transparent. NumGlyphs images of equal width lie side by side.
+    // transparent. NumGlyphs images of equal width lie side by side. An embedded bitmap
+    // of the same name followed by "@2X", drawn at twice the size, serves screens whose
+    // device pixel ratio is above 1.
     void LoadGlyph(const char* ResourceName, int NumGlyphs);
     int TabOrder() const { return tabOrder; }
     void SetTabOrder(int V);
