@@ -228,6 +228,8 @@ def screen_reader(ctx):
     announced, a tile's press moving it, and only the tiles in play on the board."""
     reader = ScreenReader(ctx.x, ctx.out)
     try:
+        # Listening before the game starts: it learns of the listener as it joins the bus.
+        reader.ask(op="listen")
         game = ctx.game()
         game.launcher = reader.launcher()
         game.start()
@@ -242,7 +244,7 @@ def screen_reader(ctx):
         for tile in view.board["children"]:
             check(tile["role"] == "push button", "tile %s has the role %r" % (tile["name"], tile["role"]))
             check("Press" in tile["actions"], "tile %s offers %s" % (tile["name"], tile["actions"]))
-        reader.ask(op="listen")
+        reader.ask(op="events")  # what the start-up announced
 
         # An arrow: the tile's new place and the count are read, and both announced.
         game.activate()
