@@ -7,7 +7,8 @@ set -e
 PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchmark-dev \
  fonts-liberation fonts-dejavu-core xvfb openbox xdotool wmctrl x11-utils imagemagick \
  libx11-dev libxtst-dev clang-format python3 \
- desktop-file-utils appstream groff-base dpkg-dev file"
+ desktop-file-utils appstream groff-base dpkg-dev file \
+ dbus-daemon at-spi2-core python3-pyatspi"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi

@@ -42,6 +42,7 @@ void TSlideWindow::BuildLayout() {
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
+    OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
     OnResize = [this](TObject* s) { FormResize(s); };
 
     // The popup menu: six sizes, two inert items and the sound switch.
@@ -102,6 +103,8 @@ void TSlideWindow::BuildLayout() {
     Panel3->SetBevelOuter(bvLowered);
     Panel3->Color = clBlack;
     Panel3->Font = TFont{"Arial Narrow", 19, clRed, fsNone};
+    Panel3->AccessibleRole = arLabel;
+    Panel3->OnGetAccessibleName = [this](TObject* s, String& t) { Panel3GetAccessibleName(s, t); };
 
     BtnPanel = new TPanel(this);
     BtnPanel->Name = "BtnPanel";
@@ -110,6 +113,7 @@ void TSlideWindow::BuildLayout() {
     BtnPanel->Caption = " ";
     BtnPanel->SetBevelOuter(bvNone);
     BtnPanel->Color = clGray;
+    BtnPanel->AccessibleName = "Board";
 
     // Tile 1, the template of all the others.
     Btn1 = new TPanel(this);
@@ -120,6 +124,11 @@ void TSlideWindow::BuildLayout() {
     Btn1->Font = TFont{"Arial", 15, clBlack, fsBold};
     Btn1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         Btn1MouseDown(s, b, sh, x, y);
+    };
+    // To a screen reader a tile is a button named by its number, described by its place.
+    Btn1->AccessibleRole = arButton;
+    Btn1->OnGetAccessibleDescription = [this](TObject* s, String& t) {
+        Btn1GetAccessibleDescription(s, t);
     };
 
     Timer1 = new TTimer(this);
@@ -285,6 +294,8 @@ void TSlideWindow::CreateTileSet() {
         tile->Font = Btn1->Font;
         tile->Name = TileName(k);
         tile->OnMouseDown = Btn1->OnMouseDown;
+        tile->AccessibleRole = Btn1->AccessibleRole;
+        tile->OnGetAccessibleDescription = Btn1->OnGetAccessibleDescription;
     }
 }
 
@@ -361,6 +372,69 @@ void TSlideWindow::FormKeyPress(TObject*, char& Key) {
     Busy = false;
     Panel3->Tag = 0;
     Panel3->Caption = "0";
+}
+
+// The arrows slide the tile that lies beyond the empty cell, seen from the arrow's
+// point, in the arrow's direction: Left takes the tile right of the empty cell, Up the
+// one below it. It is the same move as a left press on that tile.
+void TSlideWindow::FormKeyDown(TObject*, WORD& Key, TShiftState) {
+    int dx = 0, dy = 0;
+    switch (Key) {
+    case VK_LEFT:
+        dx = 1;
+        break;
+    case VK_RIGHT:
+        dx = -1;
+        break;
+    case VK_UP:
+        dy = 1;
+        break;
+    case VK_DOWN:
+        dy = -1;
+        break;
+    default:
+        return;
+    }
+    Key = 0; // an arrow never moves the focus between the buttons
+    // A hidden board (a size change that failed to record the size) takes no presses.
+    if (TPanel* tile = BtnPanel->Visible ? TileBesideEmptyCell(dx, dy) : nullptr)
+        Btn1MouseDown(tile, mbLeft, ssLeft, tile->Width / 2, tile->Height / 2);
+}
+
+TPanel* TSlideWindow::TileAt(TPoint P) {
+    for (int i = 0; i < ComponentCount(); i++) {
+        auto* tile = dynamic_cast<TPanel*>(Components(i));
+        if (tile && tile->GetParent() == BtnPanel && tile->Left == P.X && tile->Top == P.Y)
+            return tile;
+    }
+    return nullptr;
+}
+
+// The tile Dx cells right and Dy cells down of the empty cell, if the grid has one there.
+TPanel* TSlideWindow::TileBesideEmptyCell(int Dx, int Dy) {
+    const TPoint last = HomeCells.at(static_cast<size_t>(TileCount));
+    const int s = Btn1->Width;
+    for (int i = 0; i <= TileCount; i++) {
+        const TPoint cell = HomeCells.at(static_cast<size_t>(i));
+        if (!PositionIsVacant(cell)) continue;
+        const TPoint beside{cell.X + Dx * s, cell.Y + Dy * s};
+        if (beside.X < 0 || beside.Y < 0 || beside.X > last.X || beside.Y > last.Y) return nullptr;
+        return TileAt(beside);
+    }
+    return nullptr;
+}
+
+// What a screen reader says of a tile's place and of the counter; asked for only while
+// one listens.
+void TSlideWindow::Btn1GetAccessibleDescription(TObject* Sender, String& Text) {
+    auto* tile = dynamic_cast<TPanel*>(Sender);
+    if (!tile || tile->Width <= 0 || tile->Height <= 0) return;
+    Text = "row " + IntToStr(tile->Top / tile->Height + 1) + ", column " +
+           IntToStr(tile->Left / tile->Width + 1);
+}
+
+void TSlideWindow::Panel3GetAccessibleName(TObject*, String& Text) {
+    Text = "Moves: " + Text; // the caption's digits
 }
 
 // ---------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "vcl/Windows.h"
 #include <array>
 #include <cstdint>
 
@@ -37,6 +38,9 @@ class TSlideWindow : public TForm {
     void FormCreate(TObject* Sender);
     void N3x3Click(TObject* Sender);
     void FormKeyPress(TObject* Sender, char& Key);
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void Btn1GetAccessibleDescription(TObject* Sender, String& Text);
+    void Panel3GetAccessibleName(TObject* Sender, String& Text);
     void Save1Click(TObject* Sender);
     void FormDestroy(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
@@ -60,6 +64,8 @@ class TSlideWindow : public TForm {
     friend struct SlideWindowProbe; // tests look at the board's bookkeeping
     void BuildLayout();
     void MakeDealSolvable(std::array<TPoint, 65>& Slots) const;
+    TPanel* TileAt(TPoint P);
+    TPanel* TileBesideEmptyCell(int Dx, int Dy);
 
     TPanel* LastTile = nullptr; // the tile made last by CreateTileSet
     bool Busy = false;          // presses on tiles are ignored while set

@@ -1,11 +1,18 @@
 #pragma once
 // Small helpers shared by the tests.
+#include "vcl/Resources.h"
+#include "vcl/Widgets.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMessageBox>
 #include <QString>
 #include <QTest>
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The error box the application shows, if one is open now.
 inline QMessageBox* OpenErrorBox() {
@@ -32,4 +39,27 @@ inline bool OneErrorBoxSaying(const std::string& Text) {
     for (int i = 0; i < 50; i++)
         QApplication::processEvents();
     return OpenErrorBox() == nullptr;
+}
+
+// Where the first Width pixels of an embedded picture strip appear in Image, pixel for
+// pixel, its transparent colour (the bottom-left pixel's) left out; NoGlyph if nowhere.
+const QPoint NoGlyph(-1, -1);
+inline QPoint FindGlyph(const QImage& Image, const char* Resource, int Width) {
+    HRSRC res = FindResource(Resource, "BMP");
+    if (!res) return NoGlyph;
+    const QImage strip = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
+    const QRgb key = strip.pixel(0, strip.height() - 1);
+    std::vector<std::pair<QPoint, QRgb>> ink;
+    for (int y = 0; y < strip.height(); ++y)
+        for (int x = 0; x < Width; ++x)
+            if (strip.pixel(x, y) != key)
+                ink.emplace_back(QPoint(x, y), strip.pixel(x, y) & 0xFFFFFF);
+    const QImage image = Image.convertToFormat(QImage::Format_RGB32);
+    for (int oy = 0; oy + strip.height() <= image.height(); ++oy)
+        for (int ox = 0; ox + Width <= image.width(); ++ox)
+            if (std::all_of(ink.begin(), ink.end(), [&](const auto& p) {
+                    return (image.pixel(p.first + QPoint(ox, oy)) & 0xFFFFFF) == p.second;
+                }))
+                return {ox, oy};
+    return NoGlyph;
 }

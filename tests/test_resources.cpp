@@ -150,6 +150,39 @@ TEST(EmbeddedPictures, StartGlyphHoldsTwoTicksOnOlive) {
     EXPECT_GT(Count(18, qRgb(128, 128, 128)), 20);
 }
 
+// The picture for screens that scale by two: the same design on a grid twice as fine,
+// so each colour covers about four times the pixels, and the same transparent colour.
+TEST(EmbeddedPictures, StartGlyphAt2xIsTheSameDesignTwiceAsFine) {
+    int Bits1 = 0, Bits2 = 0;
+    const QImage One = Picture("STARTGLYPH", Bits1);
+    const QImage Two = Picture("STARTGLYPH@2X", Bits2);
+    ASSERT_FALSE(Two.isNull());
+    EXPECT_EQ(Two.size(), One.size() * 2);
+    EXPECT_EQ(Bits2, 24);
+    EXPECT_EQ(Two.pixel(0, Two.height() - 1), One.pixel(0, One.height() - 1));
+
+    auto Count = [](const QImage& Glyph, int Half, QRgb Colour) {
+        const int w = Glyph.width() / 2;
+        int N = 0;
+        for (int y = 0; y < Glyph.height(); ++y)
+            for (int x = Half * w; x < (Half + 1) * w; ++x)
+                N += Glyph.pixel(x, y) == Colour;
+        return N;
+    };
+    const QRgb Colours[] = {qRgb(0, 160, 0), qRgb(0, 0, 128), qRgb(255, 255, 255),
+                            qRgb(128, 128, 128), qRgb(127, 127, 0)};
+    for (int Half : {0, 1})
+        for (QRgb C : Colours) {
+            const int N1 = Count(One, Half, C), N2 = Count(Two, Half, C);
+            if (N1 == 0) {
+                EXPECT_EQ(N2, 0) << "image " << Half << " colour " << std::hex << C;
+            } else {
+                EXPECT_GE(N2, 3 * N1) << "image " << Half << " colour " << std::hex << C;
+                EXPECT_LE(N2, 5 * N1) << "image " << Half << " colour " << std::hex << C;
+            }
+        }
+}
+
 TEST(EmbeddedPictures, MainIconIs32By32In16Colours) {
     int Bits = 0;
     const QImage Icon = Picture("MAINICON", Bits);

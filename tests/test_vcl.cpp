@@ -4,6 +4,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "vcl/Resources.h"
 #include "vcl/Widgets.h"
 
 #include <QAbstractButton>
@@ -15,7 +16,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -328,6 +331,41 @@ TEST_F(FormTest, KeyPreviewSeesEachTypedCharacterOnceBeforeTheFocusedButton) {
     EXPECT_EQ(keys.size(), 3u);
 }
 
+TEST_F(FormTest, KeyDownSeesTheKeysCodeBeforeItsCharacterAndCanSwallowIt) {
+    form->KeyPreview = true;
+    std::vector<std::string> seen;
+    WORD swallow = 0;
+    form->OnKeyDown = [&](TObject* Sender, WORD& Key, TShiftState Shift) {
+        EXPECT_EQ(Sender, form.get());
+        seen.push_back("down " + std::to_string(Key) + (Shift & ssShift ? " shift" : ""));
+        if (Key == swallow) Key = 0;
+    };
+    form->OnKeyPress = [&](TObject*, char& Key) { seen.push_back(std::string("press ") + Key); };
+    form->BringToFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    auto* qbutton = static_cast<QAbstractButton*>(button->Widget());
+    qbutton->setFocus();
+
+    QTest::keyClick(Window(), Qt::Key_Left);
+    QTest::keyClick(Window(), Qt::Key_Down, Qt::KeypadModifier);
+    QTest::keyClick(Window(), 'D', Qt::ShiftModifier);
+    QTest::keyClick(Window(), Qt::Key_Space);
+    QTest::keyClick(Window(), Qt::Key_F5); // no code of ours: not reported
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 37", "down 40", "down 68 shift", "press D",
+                                              "down 32", "press  "}));
+
+    // A key cleared on its way down types nothing and never reaches the button.
+    seen.clear();
+    swallow = VK_SPACE;
+    QTest::keyPress(Window(), Qt::Key_Space);
+    EXPECT_FALSE(qbutton->isDown());
+    QTest::keyRelease(Window(), Qt::Key_Space);
+    swallow = VK_RIGHT;
+    QTest::keyClick(Window(), Qt::Key_Right);
+    EXPECT_TRUE(qbutton->hasFocus()) << "a swallowed arrow moves no focus";
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 32", "down 39"}));
+}
+
 TEST_F(FormTest, RightClickAnywhereOpensTheFormsMenuAtThePointer) {
     auto* menu = new TPopupMenu(form.get());
     auto* item = new TMenuItem(form.get());
@@ -552,6 +590,19 @@ TEST_F(FormTest, ButtonGlyphTabOrderAndClick) {
     auto* plain = new TBitBtn(form.get());
     plain->LoadGlyph("NO_SUCH_GLYPH", 2);
     EXPECT_TRUE(static_cast<QPushButton*>(plain->Widget())->icon().isNull());
+}
+
+TEST_F(FormTest, ButtonHoldsAFinerPictureForScreensThatScaleByTwo) {
+    auto* qbutton = static_cast<QPushButton*>(button->Widget());
+    button->LoadGlyph("STARTGLYPH", 2);
+    EXPECT_EQ(qbutton->iconSize(), QSize(18, 18)) << "the size is the 1x picture's";
+    EXPECT_EQ(qbutton->icon().pixmap(QSize(18, 18), 1.0).size(), QSize(18, 18));
+    EXPECT_EQ(qbutton->icon().pixmap(QSize(18, 18), 2.0).size(), QSize(36, 36));
+    EXPECT_EQ(qbutton->icon().pixmap(QSize(18, 18), 2.0, QIcon::Disabled).size(), QSize(36, 36));
+    // On this screen (ratio 1) the button shows the 1x picture, pixel for pixel.
+    const QImage shot = qbutton->grab().toImage();
+    EXPECT_NE(FindGlyph(shot, "STARTGLYPH", 18), NoGlyph);
+    EXPECT_EQ(FindGlyph(shot, "STARTGLYPH@2X", 36), NoGlyph);
 }
 
 TEST(FontTest, FontNamesResolveToInstalledFaces) {

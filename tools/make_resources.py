@@ -170,6 +170,56 @@ def start_glyph():
     return bmp24(pixels)
 
 
+# ---------------------------------------------------------------- the 2x picture of Start
+#
+# For screens with a device pixel ratio above 1: the same design as start_glyph on a
+# grid twice as fine (36 x 36 a tick, the two side by side), so that it stays crisp
+# where the 18 x 18 one would be enlarged. Drawn on its own; the 1x picture is untouched.
+
+
+def tick_mask_2x():
+    """The check mark of tick_mask(18), stroke and width doubled, in a 36 x 36 square."""
+    size = 36
+    stroke = [(7.0, 17.0), (14.0, 24.0), (29.0, 9.0)]
+    cells = set()
+    for y in range(size):
+        for x in range(size):
+            cx, cy = x + 0.5, y + 0.5
+            d = min(dist_to_segment(cx, cy, stroke[i], stroke[i + 1]) for i in range(2))
+            if d <= 2.9:
+                cells.add((x, y))
+    return cells
+
+
+def start_glyph_2x():
+    olive = (127, 127, 0)
+    green = (0, 160, 0)
+    navy = (0, 0, 128)
+    white = (255, 255, 255)
+    grey = (128, 128, 128)
+    size = 36
+    pixels = [[olive] * (2 * size) for _ in range(size)]
+    tick = tick_mask_2x()
+
+    # Enabled: the green mark with a dark blue shadow two pixels deep under its lower edge.
+    for x, y in tick:
+        pixels[y][x] = green
+    for x, y in tick:
+        if (x, y + 1) not in tick:
+            for depth in (1, 2):
+                if y + depth < size and (x, y + depth) not in tick:
+                    pixels[y + depth][x] = navy
+
+    # Disabled: the same mark filled white and outlined in grey two pixels wide.
+    near = [(dx, dy) for dx in range(-2, 3) for dy in range(-2, 3) if 0 < abs(dx) + abs(dy) <= 2]
+    for x, y in tick:
+        edge = any((x + dx, y + dy) not in tick for dx, dy in near)
+        pixels[y][size + x] = grey if edge else white
+
+    assert pixels[size - 1][0] == olive, "the bottom-left pixel is the transparent colour"
+    return bmp24(pixels)
+
+
 def neighbours(cell):
     x, y = cell
     return [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
@@ -374,6 +424,7 @@ def main():
     write("click.wav", click_image)
     write("win.wav", win_image)
     write("startglyph.bmp", start_glyph())
+    write("startglyph@2x.bmp", start_glyph_2x())
     write("mainicon.bmp", main_icon())
     write_icons()
 

@@ -1,4 +1,5 @@
 #include "vcl/Controls.h"
+#include "vcl/Accessible.h"
 #include "vcl/Forms.h"
 #include "vcl/Resources.h"
 #include "vcl/Widgets.h"
@@ -104,17 +105,25 @@ int TControl::GetHeight() const {
     return d->widget ? d->widget->height() : 0;
 }
 
+void TControl::SetGeometry(const QRect& Bounds) {
+    QWidget* w = Widget();
+    if (!w) return;
+    const QRect old = w->geometry();
+    w->setGeometry(Bounds);
+    AnnounceMove(w, old, static_cast<bool>(OnGetAccessibleDescription));
+}
+
 void TControl::SetLeft(int V) {
-    if (QWidget* w = Widget()) w->move(V, w->y());
+    if (QWidget* w = Widget()) SetGeometry(QRect(V, w->y(), w->width(), w->height()));
 }
 void TControl::SetTop(int V) {
-    if (QWidget* w = Widget()) w->move(w->x(), V);
+    if (QWidget* w = Widget()) SetGeometry(QRect(w->x(), V, w->width(), w->height()));
 }
 void TControl::SetWidth(int V) {
-    if (QWidget* w = Widget()) w->resize(V, w->height());
+    if (QWidget* w = Widget()) SetGeometry(QRect(w->x(), w->y(), V, w->height()));
 }
 void TControl::SetHeight(int V) {
-    if (QWidget* w = Widget()) w->resize(w->width(), V);
+    if (QWidget* w = Widget()) SetGeometry(QRect(w->x(), w->y(), w->width(), V));
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -126,7 +135,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         SetWidth(AWidth);
         SetHeight(AHeight);
     } else {
-        w->setGeometry(ALeft, ATop, AWidth, AHeight);
+        SetGeometry(QRect(ALeft, ATop, AWidth, AHeight));
     }
 }
 
@@ -147,6 +156,20 @@ String TControl::GetCaption() const {
 void TControl::SetCaption(String V) {
     caption = std::move(V);
     AppearanceChanged();
+    AnnounceNameChange(Widget());
+}
+
+String TControl::GetAccessibleName() {
+    String name = AccessibleName;
+    if (name.empty()) name = QString::fromStdString(caption).trimmed().toStdString();
+    if (OnGetAccessibleName) OnGetAccessibleName(this, name);
+    return name;
+}
+
+String TControl::GetAccessibleDescription() {
+    String description;
+    if (OnGetAccessibleDescription) OnGetAccessibleDescription(this, description);
+    return description;
 }
 
 void TControl::SetColor(TColor V) {
@@ -239,6 +262,13 @@ void PanelWidget::paintEvent(QPaintEvent*) {
     p.setPen(ToQColor(font.Color));
     p.setClipRect(area);
     p.drawText(area, Qt::AlignCenter, text);
+}
+
+void PanelWidget::PressLeft() {
+    const QPointF at = QRectF(rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    MouseDown(&press);
 }
 
 void PanelWidget::mousePressEvent(QMouseEvent* Event) {
@@ -339,18 +369,34 @@ QImage ReadBmp(const void* Data, std::size_t Size) {
     return reader.read();
 }
 
+namespace {
+// Adds the images of an embedded glyph strip to Icon, drawn for the device pixel ratio
+// Scale; the size of one image in device-independent pixels, or an empty size.
+QSize AddGlyphs(QIcon& Icon, const String& ResourceName, int NumGlyphs, int Scale) {
+    HRSRC res = FindResource(ResourceName.c_str(), "BMP");
+    if (!res) return {};
+    const QImage strip = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
+    if (strip.isNull()) return {};
+    const int width = strip.width() / NumGlyphs;
+    if (width < 1 || strip.height() < 1) return {};
+    const QRgb transparent = strip.pixel(0, strip.height() - 1);
+    for (int i = 0; i < std::min(NumGlyphs, 2); ++i) {
+        QPixmap image = GlyphImage(strip, i, width, transparent);
+        image.setDevicePixelRatio(Scale);
+        Icon.addPixmap(image, i == 0 ? QIcon::Normal : QIcon::Disabled);
+    }
+    return QSize(width, strip.height()) / Scale;
+}
+} // namespace
+
 void TBitBtn::LoadGlyph(const char* ResourceName, int NumGlyphs) {
     auto* button = static_cast<ButtonWidget*>(Widget());
-    HRSRC res = FindResource(ResourceName, "BMP");
-    if (!button || !res || NumGlyphs < 1) return;
-    const QImage strip = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
-    if (strip.isNull()) return;
-    const int width = strip.width() / NumGlyphs;
-    if (width < 1 || strip.height() < 1) return;
-    const QRgb transparent = strip.pixel(0, strip.height() - 1);
+    if (!button || !ResourceName || NumGlyphs < 1) return;
     QIcon icon;
-    icon.addPixmap(GlyphImage(strip, 0, width, transparent), QIcon::Normal);
-    if (NumGlyphs >= 2) icon.addPixmap(GlyphImage(strip, 1, width, transparent), QIcon::Disabled);
+    const QSize size = AddGlyphs(icon, ResourceName, NumGlyphs, 1);
+    if (size.isEmpty()) return;
+    // A picture drawn twice as fine, where there is one, for screens that scale by 2.
+    AddGlyphs(icon, String(ResourceName) + "@2X", NumGlyphs, 2);
     button->setIcon(icon);
-    button->setIconSize(QSize(width, strip.height()));
+    button->setIconSize(size);
 }

@@ -4,6 +4,7 @@
 #include "vcl/Graphics.h"
 #include <memory>
 
+class QRect;
 class QWidget;
 class TPopupMenu;
 
@@ -15,6 +16,11 @@ using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 enum TBevelCut { bvNone, bvLowered, bvRaised };
+
+// What a screen reader is told a control is; by default a panel is a plain pane and a
+// button a push button.
+enum TAccessibleRole { arDefault, arButton, arLabel };
+using TAccessibleTextEvent = std::function<void(TObject* Sender, String& Text)>;
 
 // A control lives on a parent control (or directly on a form) and is owned by a
 // component, usually the form; owner and parent need not be the same.
@@ -61,6 +67,20 @@ class TControl : public TComponent {
     TMouseEvent OnMouseDown;
     TNotifyEvent OnClick;
 
+    // For screen readers (the desktop's accessibility service). The name is
+    // AccessibleName or, when that is empty, the caption, which OnGetAccessibleName may
+    // then rewrite; the description comes from OnGetAccessibleDescription. They are
+    // asked for only while a screen reader listens, and only then is a change
+    // announced: a new caption as a change of name, a move as a change of description.
+    // A panel that takes mouse presses offers a press, which is a left press on it. A
+    // control that lies wholly outside its parent is not shown to a screen reader.
+    TAccessibleRole AccessibleRole = arDefault;
+    String AccessibleName;
+    TAccessibleTextEvent OnGetAccessibleName;
+    TAccessibleTextEvent OnGetAccessibleDescription;
+    String GetAccessibleName();
+    String GetAccessibleDescription();
+
     // The Qt widget behind the control; only the layer and tests use it.
     QWidget* Widget() const;
 
@@ -76,6 +96,8 @@ class TControl : public TComponent {
     String caption;
 
   private:
+    // Moves the widget, and tells a listening screen reader.
+    void SetGeometry(const QRect& Bounds);
     struct Impl;
     std::unique_ptr<Impl> d;
 };
@@ -98,7 +120,9 @@ class TBitBtn : public TControl {
   public:
     explicit TBitBtn(TComponent* AOwner);
     // Loads the picture from an embedded bitmap; its bottom-left pixel's colour is
-    // transparent. NumGlyphs images of equal width lie side by side.
+    // transparent. NumGlyphs images of equal width lie side by side. An embedded bitmap
+    // of the same name followed by "@2X", drawn at twice the size, serves screens whose
+    // device pixel ratio is above 1.
     void LoadGlyph(const char* ResourceName, int NumGlyphs);
     int TabOrder() const { return tabOrder; }
     void SetTabOrder(int V);

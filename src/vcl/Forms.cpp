@@ -1,4 +1,5 @@
 #include "vcl/Forms.h"
+#include "vcl/Accessible.h"
 #include "vcl/CloseSignals.h"
 #include "vcl/MMSystem.h"
 #include "vcl/Menus.h"
@@ -46,12 +47,54 @@ String MessageOf(const std::exception_ptr& Error) {
     }
 }
 
-// A form with KeyPreview sees each typed character before the control with the focus.
-// Returns true when the handler swallowed the key by clearing it.
+// The code a key-down handler sees for a Qt key, or 0 for a key it is not told about.
+// Qt numbers the printable keys by their upper-case ASCII character.
+WORD KeyCode(int Key) {
+    switch (Key) {
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    default:
+        return Key >= Qt::Key_Space && Key <= Qt::Key_Z ? static_cast<WORD>(Key) : 0;
+    }
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers Mods) {
+    TShiftState shift = 0;
+    if (Mods & Qt::ShiftModifier) shift |= ssShift;
+    if (Mods & Qt::AltModifier) shift |= ssAlt;
+    if (Mods & Qt::ControlModifier) shift |= ssCtrl;
+    return shift;
+}
+
+// A form with KeyPreview sees each key before the control with the focus: its code,
+// then the character it types. Returns true when a handler swallowed the key by
+// clearing it.
 bool PreviewKey(QWidget* Receiver, QKeyEvent* Event) {
     auto* window = dynamic_cast<TFormWidget*>(Receiver->window());
     TForm* form = window ? window->Form() : nullptr;
-    if (!form || !form->KeyPreview || !form->OnKeyPress) return false;
+    if (!form || !form->KeyPreview) return false;
+    if (form->OnKeyDown) {
+        if (WORD code = KeyCode(Event->key())) {
+            TKeyEvent handler = form->OnKeyDown;
+            GuardedCall([&] { handler(form, code, ShiftOf(Event->modifiers())); });
+            if (code == 0) return true;
+        }
+    }
+    if (!form->OnKeyPress) return false;
     const QString text = Event->text();
     if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() > 0x7E) return false;
     char key = static_cast<char>(text[0].unicode());
@@ -500,6 +543,7 @@ TApplication::TApplication(int& argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(SLIDE_APP_ID));
     // Only closing the main form ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallAccessibility();
     Application = this;
     Screen = &d->screen;
     soundDeviceRequested = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The form (a top-level window), the application object and the screen.
 #include "vcl/Controls.h"
+#include "vcl/Windows.h"
 
 class QApplication;
 class TPopupMenu;
@@ -9,6 +10,7 @@ enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 
 // A window with a fixed frame. Left, Top, Width and Height are its outer bounds
 // (frame included) in screen pixels; the client area holds the controls.
@@ -40,12 +42,17 @@ class TForm : public TControl {
     Property<TForm, int, &TForm::GetClientHeight, &TForm::SetClientHeight> ClientHeight{this};
     Property<TForm, TWindowState, &TForm::GetWindowState, &TForm::SetWindowState> WindowState{this};
 
+    // With KeyPreview the form sees each key before the control with the focus: first
+    // OnKeyDown with the key's code, then OnKeyPress with the character it types, if
+    // any. A handler that clears the key keeps it from the control (and a key cleared
+    // in OnKeyDown types no character).
     bool KeyPreview = false;
     TPopupMenu* PopupMenu = nullptr;
 
     TNotifyEvent OnCreate;
     TCloseEvent OnClose;
     TNotifyEvent OnDestroy;
+    TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;
     TNotifyEvent OnResize;
 

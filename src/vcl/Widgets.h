@@ -33,10 +33,14 @@ class ControlLink {
     TControl* control;
 };
 
-// A panel: filled with its colour, framed by its bevels, caption centred.
+// A panel: filled with its colour, framed by its bevels, caption centred. A class of
+// its own to Qt, so that screen readers learn of it from its control.
 class PanelWidget : public QWidget, public ControlLink {
+    Q_OBJECT
   public:
     explicit PanelWidget(TPanel* Panel);
+    // A press of the left button in the middle of the panel, as the mouse makes it.
+    void PressLeft();
 
   protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -58,8 +62,10 @@ class ButtonWidget : public QPushButton, public ControlLink {
 // The buttons of a window in the order Tab visits them: by TabOrder, then by creation.
 QList<ButtonWidget*> TabStops(QWidget* Window);
 
-// The top-level window of a form; its whole area is the form's client area.
+// The top-level window of a form; its whole area is the form's client area. A class of
+// its own to Qt, so that screen readers learn of it as a window.
 class TFormWidget : public QWidget, public ControlLink {
+    Q_OBJECT
   public:
     explicit TFormWidget(TForm* Form);
     TForm* Form() const;

@@ -11,3 +11,9 @@ void GetSystemTime(SYSTEMTIME& Time);
 
 // The full path of the running executable.
 String GetModuleFileName();
+
+// Codes of keys as a key-down handler sees them: a letter or digit is its upper-case
+// character; the keys that type nothing have codes of their own.
+using WORD = std::uint16_t;
+constexpr WORD VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20;
+constexpr WORD VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;

@@ -22,6 +22,8 @@ list(APPEND E2E_SCENARIOS two_copies signal_close non_utf8_folder)
 # The program installed under /usr in a scratch DESTDIR, played by root and by an
 # ordinary user (installed.py).
 list(APPEND E2E_SCENARIOS installed_window installed_as_user)
+# Without the mouse: the arrow keys, and a screen reader over AT-SPI (access.py).
+list(APPEND E2E_SCENARIOS arrow_keys screen_reader)
 
 foreach(scenario ${E2E_SCENARIOS})
     add_test(NAME e2e_${scenario}

@@ -19,6 +19,7 @@ import traceback
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import access  # noqa: E402
 import harness  # noqa: E402
 import hostile  # noqa: E402
 import installed  # noqa: E402
@@ -28,7 +29,7 @@ import settings_file  # noqa: E402
 
 # Every scenario module lists its own; a name is defined once.
 SCENARIOS = {}
-for module in (scenarios, hostile, rough, installed, settings_file):
+for module in (scenarios, hostile, rough, installed, settings_file, access):
     assert not set(module.SCENARIOS) & set(SCENARIOS), "scenario defined twice"
     SCENARIOS.update(module.SCENARIOS)
 

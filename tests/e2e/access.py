@@ -1,0 +1,315 @@
+"""Playing without the mouse: the arrow keys, and a screen reader's view of the window
+over AT-SPI."""
+
+import json
+import os
+import subprocess
+import sys
+
+from harness import CLICK, TIMEOUT, WIN, Failure, check, wait_until
+from scenarios import (
+    FIRST_BOARD,
+    Board,
+    choose_size,
+    solve,
+    sync_with_menu,
+    wait_board,
+    wait_picture,
+)
+
+# The key that slides the tile at (cell of the tile) - (the empty cell) into it, on a
+# 3 x 3 board: Left takes the tile to the right of the empty cell, Up the one below.
+ARROW_FOR_OFFSET = {1: "Left", -1: "Right", 3: "Up", -3: "Down"}
+
+
+def arrow_keys(ctx):
+    """The first board solved with the arrow keys alone while Start has the focus: the
+    win cue, no move after the win, "D" letting the arrows move again, and Start still
+    taking Space at the end."""
+    game = ctx.game().start()
+    board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
+    counter0 = game.counter(board.img)
+    faces = {FIRST_BOARD[i]: board.cell(i) for i in range(9) if FIRST_BOARD[i]}
+    game.wait_cue(CLICK, "click (the start-up deal)")
+    game.activate()
+
+    counter1 = None
+    path = solve(FIRST_BOARD)
+    for step, cell in enumerate(path):
+        # The main block's arrows and the keypad's by turns.
+        key = ("KP_" if step % 2 else "") + ARROW_FOR_OFFSET[cell - board.empty]
+        before = game.sound_size()
+        game.x.key(key)
+        board = wait_board(
+            game, 3, empty=cell, what="%s to slide the tile on cell %d into the empty cell" % (key, cell)
+        )
+        if step < len(path) - 1:  # the winning move's click is cut off by the win cue
+            game.wait_cue(CLICK, "click of the move by %s" % key, start=before)
+        if counter1 is None:
+            counter1 = wait_until(
+                lambda: (c := game.counter(game.capture())) != counter0 and c, "the counter to count the first arrow"
+            )
+    win_end = game.wait_cue(WIN, "win", start=before)
+    ctx.keep("solved-by-arrows.png", board.img)
+    for i in range(8):
+        check(board.cell(i) == faces[i + 1], "cell %d of the solved board does not show tile %d" % (i, i + 1))
+    counter_won = game.counter(board.img)
+
+    # Solved: an arrow that would move a tile moves nothing and makes no sound.
+    game.x.key("Down")
+    sync_with_menu(game, *board.center(0))
+    wait_picture(
+        game,
+        lambda img: Board(img, board.origin, 3, 8).picture(),
+        board.picture(),
+        "the solved board to stay as it was after Down",
+    )
+    check(game.counter(game.capture()) == counter_won, "the counter changed on an arrow after the solve")
+    game.wait_sound_settled()
+    check(game.sound().find(CLICK, win_end) < 0, "a click sounded for an arrow after the solve")
+
+    # "D", and the arrows move again, counting from 0.
+    game.activate()
+    game.x.key("D")
+    wait_picture(game, game.counter, counter0, 'the counter to show its starting picture after "D"')
+    game.x.key("KP_Down")
+    board = wait_board(game, 3, empty=5, what="KP_Down after D to bring tile 6 down")
+    wait_picture(game, game.counter, counter1, "the counter to show 1 after the first arrow that follows D")
+
+    # Start has kept the focus through all of it: Space deals (the counter goes back to
+    # 0, and the deal clicks); Tab then gives Options the focus, and Space opens its menu.
+    before = game.sound_size()
+    game.x.key("space")
+    wait_picture(game, game.counter, counter0, "Space on Start to deal and set the counter to 0")
+    game.wait_cue(CLICK, "click of the deal by Space", start=before)
+    check(not game.popups(), "Space opened the menu: Options had the focus, not Start")
+    game.x.key("Tab")
+    game.x.key("space")
+    game.wait_menu_open()
+    game.x.key("Escape")
+    game.wait_menu_closed()
+    game.close_and_wait()
+
+
+# ---- the screen reader
+
+
+def probe_python():
+    """Debian's python3, where python3-pyatspi lives (the suite may run under another)."""
+    for candidate in ("/usr/bin/python3", sys.executable):
+        if subprocess.run([candidate, "-c", "import pyatspi"], capture_output=True).returncode == 0:
+            return candidate
+    raise Failure("no python3 with pyatspi (scripts/deps.sh installs python3-pyatspi)")
+
+
+class ScreenReader:
+    """atspi_probe.py under dbus-run-session: a private session bus, on which the game's
+    accessibility bus and registry start, and a client that reads what they say."""
+
+    REPLY = "atspi-probe: "
+
+    def __init__(self, x, logdir):
+        self.log = open(os.path.join(logdir, "atspi-bus.log"), "w")
+        probe = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py")
+        self.proc = subprocess.Popen(
+            ["dbus-run-session", "--", probe_python(), probe],
+            env=x.env,
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=self.log,
+            text=True,
+        )
+        self.address = self._line()
+        check(self.address.startswith("unix:"), "no session bus address from the probe: %r" % self.address)
+
+    def _line(self):
+        """The probe's next line; lines that the bus's services print are logged."""
+        while True:
+            line = self.proc.stdout.readline()
+            if not line:
+                raise Failure("the AT-SPI probe ended (see %s)" % self.log.name)
+            if line.startswith(self.REPLY):
+                return line[len(self.REPLY) :].strip()
+            self.log.write(line)
+
+    def ask(self, **request):
+        self.proc.stdin.write(json.dumps(request) + "\n")
+        self.proc.stdin.flush()
+        reply = json.loads(self._line())
+        check("error" not in reply, "the AT-SPI probe failed: %s" % reply.get("error"))
+        return reply
+
+    def launcher(self):
+        """The prefix that starts the game on this bus with its accessibility on."""
+        return ["env", "DBUS_SESSION_BUS_ADDRESS=" + self.address, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"]
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.stdin.close()
+            try:
+                self.proc.wait(TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
+def find(node, predicate, path=()):
+    """The first object under node that satisfies predicate, as (object, child path)."""
+    if predicate(node):
+        return node, list(path)
+    for i, child in enumerate(node["children"]):
+        found = find(child, predicate, path + (i,))
+        if found:
+            return found
+    return None
+
+
+class View:
+    """One reading of the game's tree: its window, the board and the counter."""
+
+    def __init__(self, tree):
+        self.tree = tree
+        window = tree["children"][0] if tree and tree["children"] else None
+        self.window = window
+        found = find(window, lambda n: n["name"] == "Board", (0,)) if window else None
+        self.board, self.board_path = found if found else (None, None)
+        counter = find(window, lambda n: n["name"].startswith("Moves: ")) if window else None
+        self.counter = counter[0] if counter else None
+
+    def tiles(self):
+        """{name: description} of the board's children."""
+        return {t["name"]: t["description"] for t in self.board["children"]} if self.board else {}
+
+    def tile_path(self, name):
+        names = [t["name"] for t in self.board["children"]]
+        return self.board_path + [names.index(name)]
+
+    def describe(self):
+        if not self.window:
+            return "no window"
+        return "window %r, counter %r, tiles %s" % (
+            self.window["name"],
+            self.counter and self.counter["name"],
+            sorted(self.tiles().items()),
+        )
+
+
+def place(cell, n):
+    return "row %d, column %d" % (cell // n + 1, cell % n + 1)
+
+
+def wait_view(reader, what, predicate):
+    """Waits until the game's tree satisfies predicate; returns that reading."""
+    seen = {}
+
+    def probe():
+        view = View(reader.ask(op="tree", app="slide-puzzle")["tree"])
+        seen["view"] = view
+        return view if view.board and predicate(view) else None
+
+    return wait_until(probe, what, seen=lambda: seen["view"].describe() if "view" in seen else "nothing yet")
+
+
+def wait_events(reader, what, wanted):
+    """Waits until every (type, name, description) in wanted has been announced."""
+    heard = []
+
+    def probe():
+        heard.extend(reader.ask(op="events")["events"])
+        got = {(e["type"].rsplit(":", 1)[-1], e.get("name"), e.get("description")) for e in heard}
+        return all(w in got for w in wanted)
+
+    wait_until(probe, what, seen=lambda: heard)
+
+
+def screen_reader(ctx):
+    """Through AT-SPI: the tiles' names and places, "Moves: N" after moves, the changes
+    announced, a tile's press moving it, and only the tiles in play on the board."""
+    reader = ScreenReader(ctx.x, ctx.out)
+    try:
+        # Listening before the game starts: it learns of the listener as it joins the bus.
+        reader.ask(op="listen")
+        game = ctx.game()
+        game.launcher = reader.launcher()
+        game.start()
+        board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
+        expected = {str(k): place(FIRST_BOARD.index(k), 3) for k in range(1, 9)}
+        view = wait_view(
+            reader, "the first board's eight tiles and their places", lambda v: v.tiles() == expected
+        )
+        check(view.window["name"] == "Slide Puzzle", "the window reads %r" % view.window["name"])
+        check(view.counter and view.counter["name"] == "Moves: 0", "the counter reads: %s" % view.describe())
+        check(view.board["role"] == "panel", "the board's role is %r" % view.board["role"])
+        for tile in view.board["children"]:
+            check(tile["role"] == "push button", "tile %s has the role %r" % (tile["name"], tile["role"]))
+            check("Press" in tile["actions"], "tile %s offers %s" % (tile["name"], tile["actions"]))
+        reader.ask(op="events")  # what the start-up announced
+
+        # An arrow: the tile's new place and the count are read, and both announced.
+        game.activate()
+        game.x.key("Left")
+        board = wait_board(game, 3, empty=8, what="Left to slide tile 6 into the empty cell")
+        wait_view(
+            reader,
+            "tile 6 at row 3, column 2 and Moves: 1",
+            lambda v: v.tiles()["6"] == "row 3, column 2" and v.counter["name"] == "Moves: 1",
+        )
+        wait_events(
+            reader,
+            "the changes of tile 6's place and of the counter to be announced",
+            [("accessible-description", "6", "row 3, column 2"), ("accessible-name", "Moves: 1", "")],
+        )
+
+        # A tile's press slides it as a click would: the player sees it move.
+        view = wait_view(reader, "the board", lambda v: True)
+        done = reader.ask(op="act", app="slide-puzzle", path=view.tile_path("4"), action="Press")
+        check(done.get("done"), "the press on tile 4 was refused: %s" % done)
+        board = wait_board(game, 3, empty=5, what="tile 4 to slide down after its press")
+        wait_view(
+            reader,
+            "tile 4 at row 3, column 3 and Moves: 2",
+            lambda v: v.tiles()["4"] == "row 3, column 3" and v.counter["name"] == "Moves: 2",
+        )
+        wait_events(
+            reader,
+            "the changes of tile 4's place and of the counter to be announced",
+            [("accessible-description", "4", "row 3, column 3"), ("accessible-name", "Moves: 2", "")],
+        )
+
+        # A press on a tile that cannot move changes nothing.
+        reader.ask(op="act", app="slide-puzzle", path=view.tile_path("1"), action="Press")
+        sync_with_menu(game, *board.center(0))
+        check(read_counter(reader) == "Moves: 2", "a press on tile 1 counted a move")
+        wait_picture(
+            game,
+            lambda img: Board(img, board.origin, 3, 5).picture(),
+            board.picture(),
+            "the board to stay as it was after a press on tile 1",
+        )
+
+        # Size 4: fifteen tiles in play, whose places leave free the cell seen empty.
+        choose_size(game, board, 4)
+        four = wait_board(game, 4, placed=True)
+        names = {str(k) for k in range(1, 16)}
+        view = wait_view(reader, "fifteen tiles on the 4x4 board", lambda v: set(v.tiles()) == names)
+        free = {place(i, 4) for i in range(16)} - set(view.tiles().values())
+        check(
+            free == {place(four.empty, 4)} and len(view.board["children"]) == 15,
+            "the places read leave free %s; the screen shows the empty cell at %s" % (free, place(four.empty, 4)),
+        )
+        check(view.counter["name"] == "Moves: 0", "the counter after the deal reads %r" % view.counter["name"])
+        game.close_and_wait()
+    finally:
+        reader.close()
+
+
+def read_counter(reader):
+    view = View(reader.ask(op="tree", app="slide-puzzle")["tree"])
+    return view.counter and view.counter["name"]
+
+
+SCENARIOS = {
+    "arrow_keys": arrow_keys,
+    "screen_reader": screen_reader,
+}

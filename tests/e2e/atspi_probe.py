@@ -1,0 +1,116 @@
+"""What a screen reader learns of the game, read over AT-SPI for the end-to-end suite.
+
+Run under dbus-run-session with Debian's python3 (where python3-pyatspi lives). It
+prints its session bus address first, for the game to join; then it answers each
+request, one JSON object a line on stdin, with one JSON line on stdout. The services
+that the bus starts share that stdout, so each line of ours begins with REPLY:
+
+    {"op": "apps"}                the names of the applications on the desktop
+    {"op": "tree", "app": NAME}   the application's accessible tree, or null
+    {"op": "act", "app": NAME, "path": [i, j, ...], "action": "Press"}
+                                  runs an action of the object at that child path
+    {"op": "listen"}              starts recording name and description changes
+    {"op": "events"}              the changes recorded since the last request
+"""
+
+import json
+import os
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+REPLY = "atspi-probe: "
+LISTENED = ("object:property-change:accessible-name", "object:property-change:accessible-description")
+events = []
+
+
+def application(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def node(acc, depth=0):
+    """One object and, below it, its children as the screen reader is told of them."""
+    actions = []
+    try:
+        action = acc.queryAction()
+        actions = [action.getName(i) for i in range(action.nActions)]
+    except NotImplementedError:
+        pass
+    states = acc.getState()
+    children = [acc.getChildAtIndex(i) for i in range(acc.childCount)] if depth < 8 else []
+    return {
+        "role": acc.getRoleName(),
+        "name": acc.name,
+        "description": acc.description,
+        "actions": actions,
+        "showing": states.contains(pyatspi.STATE_SHOWING),
+        "children": [node(c, depth + 1) for c in children if c is not None],
+    }
+
+
+def on_event(event):
+    try:
+        source = event.source
+        events.append({"type": event.type, "name": source.name, "description": source.description})
+    except Exception as error:  # an object gone by now is no reason to stop listening
+        events.append({"type": event.type, "error": str(error)})
+
+
+def pump(seconds):
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not context.iteration(False):
+            time.sleep(0.01)
+
+
+def answer(request):
+    op = request["op"]
+    if op == "apps":
+        desktop = pyatspi.Registry.getDesktop(0)
+        return {"apps": [a.name for a in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)) if a]}
+    if op == "tree":
+        app = application(request["app"])
+        return {"tree": node(app) if app is not None else None}
+    if op == "act":
+        acc = application(request["app"])
+        for index in request["path"]:
+            acc = acc.getChildAtIndex(index) if acc is not None else None
+        if acc is None:
+            return {"done": False, "why": "no object at %s" % request["path"]}
+        action = acc.queryAction()
+        for i in range(action.nActions):
+            if action.getName(i) == request["action"]:
+                return {"done": bool(action.doAction(i))}
+        return {"done": False, "why": "no action %r" % request["action"]}
+    if op == "listen":
+        pyatspi.Registry.registerEventListener(on_event, *LISTENED)
+        pump(0.2)
+        return {"listening": True}
+    if op == "events":
+        pump(0.2)
+        seen = list(events)
+        del events[:]
+        return {"events": seen}
+    return {"error": "unknown request %r" % op}
+
+
+def main():
+    print(REPLY + os.environ.get("DBUS_SESSION_BUS_ADDRESS", ""), flush=True)
+    for line in sys.stdin:
+        try:
+            reply = answer(json.loads(line))
+        except Exception as error:  # report, and keep answering
+            reply = {"error": "%s: %s" % (type(error).__name__, error)}
+        print(REPLY + json.dumps(reply), flush=True)
+
+
+if __name__ == "__main__":
+    main()
