@@ -195,6 +195,10 @@ class View:
         )
 
 
+# A screen reader knows the program by the toolkit's application name, its application id.
+APP = os.environ.get("SLIDE_APP_ID", "org.slidepuzzle.SlidePuzzle")
+
+
 def place(cell, n):
     return "row %d, column %d" % (cell // n + 1, cell % n + 1)
 
@@ -204,7 +208,7 @@ def wait_view(reader, what, predicate):
     seen = {}
 
     def probe():
-        view = View(reader.ask(op="tree", app="slide-puzzle")["tree"])
+        view = View(reader.ask(op="tree", app=APP)["tree"])
         seen["view"] = view
         return view if view.board and predicate(view) else None
 
@@ -263,7 +267,7 @@ def screen_reader(ctx):
 
         # A tile's press slides it as a click would: the player sees it move.
         view = wait_view(reader, "the board", lambda v: True)
-        done = reader.ask(op="act", app="slide-puzzle", path=view.tile_path("4"), action="Press")
+        done = reader.ask(op="act", app=APP, path=view.tile_path("4"), action="Press")
         check(done.get("done"), "the press on tile 4 was refused: %s" % done)
         board = wait_board(game, 3, empty=5, what="tile 4 to slide down after its press")
         wait_view(
@@ -278,7 +282,7 @@ def screen_reader(ctx):
         )
 
         # A press on a tile that cannot move changes nothing.
-        reader.ask(op="act", app="slide-puzzle", path=view.tile_path("1"), action="Press")
+        reader.ask(op="act", app=APP, path=view.tile_path("1"), action="Press")
         sync_with_menu(game, *board.center(0))
         check(read_counter(reader) == "Moves: 2", "a press on tile 1 counted a move")
         wait_picture(
@@ -305,7 +309,7 @@ def screen_reader(ctx):
 
 
 def read_counter(reader):
-    view = View(reader.ask(op="tree", app="slide-puzzle")["tree"])
+    view = View(reader.ask(op="tree", app=APP)["tree"])
     return view.counter and view.counter["name"]
 
 

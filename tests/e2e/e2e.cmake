@@ -31,10 +31,12 @@ foreach(scenario ${E2E_SCENARIOS})
             --exe $<TARGET_FILE:slide-puzzle>
             --out ${CMAKE_BINARY_DIR}/e2e-output/${scenario}
             ${scenario})
+    # The application id names the program to the desktop and to screen readers.
     set_tests_properties(e2e_${scenario} PROPERTIES
         LABELS e2e
         TIMEOUT 300
-        RUN_SERIAL TRUE)
+        RUN_SERIAL TRUE
+        ENVIRONMENT SLIDE_APP_ID=${APP_ID})
 endforeach()
 
 # A whole session of the sanitized program; LeakSanitizer must find nothing (rough.py).
