@@ -5,7 +5,7 @@
 set -e
 PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchmark-dev \
  fonts-liberation fonts-dejavu-core xvfb openbox xdotool wmctrl x11-utils imagemagick \
- libx11-dev libxtst-dev clang-format python3"
+ libx11-dev libxtst-dev libxcb1-dev clang-format python3 xfwm4 icewm weston qt6-wayland"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi
@@ -20,5 +20,5 @@ done
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 echo "Installing:$missing"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+$SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing >/dev/null
