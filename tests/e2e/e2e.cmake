@@ -1,4 +1,5 @@
-# End-to-end scenarios: the real program on a private X server (Xvfb + openbox),
+# End-to-end scenarios: the real program on a private X server (Xvfb + a window
+# manager, openbox unless the scenario names another),
 # played through real input. Each scenario is its own test; `ctest -L e2e` runs them.
 # They start their own X servers and share the two cores, so they run one at a time.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -15,6 +16,9 @@ set(E2E_SCENARIOS
     garbage_settings)
 # Hostile settings files and writes that fail part-way (hostile.py).
 list(APPEND E2E_SCENARIOS hostile_settings hostile_bounds full_disk linked_settings readonly_settings)
+# The frame and its place under several window managers (frame.py).
+list(APPEND E2E_SCENARIOS player_maximise_xfwm4 player_maximise_icewm openbox_frame
+    far_bounds_maximised command_line fullscreen_close)
 # Rough play at full speed (rough.py).
 list(APPEND E2E_SCENARIOS rough_clicks rough_sizes)
 

@@ -3,7 +3,8 @@
 
     run_e2e.py --exe build/slide-puzzle --out OUTDIR SCENARIO
 
-Each scenario starts its own Xvfb and openbox, runs the program from a copy in a
+Each scenario starts its own Xvfb and window manager (openbox unless it names
+another), runs the program from a copy in a
 fresh folder (so the settings file is its own), plays through real input, and checks
 what a player could observe. On failure it keeps a screenshot of that moment in
 OUTDIR and prints its path.
@@ -19,6 +20,7 @@ import traceback
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import frame  # noqa: E402
 import harness  # noqa: E402
 import hostile  # noqa: E402
 import rough  # noqa: E402
@@ -26,7 +28,7 @@ import scenarios  # noqa: E402
 
 # Every scenario module lists its own; a name is defined once.
 SCENARIOS = {}
-for module in (scenarios, hostile, rough):
+for module in (scenarios, hostile, rough, frame):
     assert not set(module.SCENARIOS) & set(SCENARIOS), "scenario defined twice"
     SCENARIOS.update(module.SCENARIOS)
 
@@ -45,7 +47,8 @@ def main():
     out = os.path.abspath(args.out)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    x = harness.XSession(out)
+    # A scenario may name the window manager it runs under.
+    x = harness.XSession(out, getattr(SCENARIOS[args.scenario], "wm", "openbox"))
     ctx = scenarios.Context(x, os.path.abspath(args.exe), out)
     ok = False
     try:
