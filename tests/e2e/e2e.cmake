@@ -19,6 +19,8 @@ list(APPEND E2E_SCENARIOS hostile_settings hostile_bounds full_disk linked_setti
 # The frame and its place under several window managers (frame.py).
 list(APPEND E2E_SCENARIOS player_maximise_xfwm4 player_maximise_icewm openbox_frame
     far_bounds_maximised command_line fullscreen_close)
+# Wayland sessions under weston (wayland.py).
+list(APPEND E2E_SCENARIOS wayland_prefers_x wayland_alone)
 # Rough play at full speed (rough.py).
 list(APPEND E2E_SCENARIOS rough_clicks rough_sizes)
 

@@ -271,6 +271,32 @@ class XSession:
         self.display = None
         return False
 
+    def start_weston(self, backend):
+        """Starts weston on a private socket and runtime folder: "headless", or "x11" as a
+        window on this display, which takes input from here. Returns the environment a
+        Wayland client needs to reach it."""
+        check(shutil.which("weston"), "tool missing: weston (scripts/deps.sh installs it)")
+        folder = tempfile.mkdtemp(prefix="wl-", dir=self.runtime_dir)  # private, as Wayland wants it
+        socket = "slide-wayland"
+        args = ["weston", "--backend=%s-backend.so" % backend, "--socket=" + socket, "--idle-time=0"]
+        if backend == "x11":
+            args += ["--width=800", "--height=600"]
+        with open(os.path.join(self.logdir, "weston-%s.log" % backend), "wb") as log:
+            weston = subprocess.Popen(
+                args,
+                env=dict(self.env, XDG_RUNTIME_DIR=folder),
+                stdout=log,
+                stderr=subprocess.STDOUT,
+                start_new_session=True,
+            )
+        weston.own_group = True
+        self.procs.append(weston)
+        wait_until(
+            lambda: weston.poll() is not None or os.path.exists(os.path.join(folder, socket)), "weston's socket"
+        )
+        check(weston.poll() is None, "weston ended at once (see %s)" % self.logdir)
+        return {"XDG_RUNTIME_DIR": folder, "WAYLAND_DISPLAY": socket}
+
     def stop(self):
         # Only what this session started, newest first.
         for proc in reversed(self.procs):
@@ -403,6 +429,8 @@ class Game:
         self.launcher = []  # a command prefix to start it through (a mount namespace, another user)
         self.args = []  # what follows the program's name on its command line
         self.platform = "xcb"  # QT_QPA_PLATFORM for it; None leaves the choice to the program
+        self.env = {}  # more environment for it; None removes a variable
+        self.on_x = True  # its window shows on the X display (not only under Wayland)
 
     # -- life cycle
 
@@ -414,6 +442,11 @@ class Game:
         env["SDL_DISKAUDIOFILE"] = self.sound_path
         if self.platform is not None:
             env["QT_QPA_PLATFORM"] = self.platform
+        for var, value in self.env.items():
+            if value is None:
+                env.pop(var, None)
+            else:
+                env[var] = value
         self.log = os.path.join(self.folder, "program-%d.log" % self.starts)
         with open(self.log, "wb") as log:
             self.proc = subprocess.Popen(
@@ -423,7 +456,9 @@ class Game:
                 stdout=log,
                 stderr=subprocess.STDOUT,
             )
-        self.window = wait_until(self._find_main_window, "the window %r to show" % WINDOW_TITLE)
+        self.window = None
+        if self.on_x:
+            self.window = wait_until(self._find_main_window, "the window %r to show" % WINDOW_TITLE)
         return self
 
     def _windows_of_process(self):

@@ -25,10 +25,11 @@ import harness  # noqa: E402
 import hostile  # noqa: E402
 import rough  # noqa: E402
 import scenarios  # noqa: E402
+import wayland  # noqa: E402
 
 # Every scenario module lists its own; a name is defined once.
 SCENARIOS = {}
-for module in (scenarios, hostile, rough, frame):
+for module in (scenarios, hostile, rough, frame, wayland):
     assert not set(module.SCENARIOS) & set(SCENARIOS), "scenario defined twice"
     SCENARIOS.update(module.SCENARIOS)
 
