@@ -228,6 +228,9 @@ void TFormWidget::FitFrame() {
 void TFormWidget::Settle() {
     if (!isVisible() || !InNormalState()) return;
     if (size() != fixedClient) {
+        // Made larger by a maximise (or a half maximise) that the toolkit has not heard
+        // of yet: the window manager's word on the state comes with its own event.
+        if (WindowSystem::AwayOnServer(this)) return;
         // Given another size from outside: put the normal one back, leaving the window
         // where it is. The answer brings another resize event and another settle.
         if (!WindowSystem::RequestClientSize(this, fixedClient)) resize(fixedClient);

@@ -5,9 +5,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace WindowSystem {
@@ -79,6 +81,28 @@ void DeclareFrame(QWidget* Window, bool Resizable) {
     xcb_flush(c);
 }
 
+namespace {
+
+// The atoms of an atom-list property of the window (empty when it has none).
+std::vector<xcb_atom_t> AtomList(xcb_connection_t* C, xcb_window_t Window, xcb_atom_t Property) {
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(C, 0, Window, Property, XCB_ATOM_ATOM, 0, 64);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(C, cookie, nullptr);
+    std::vector<xcb_atom_t> atoms;
+    if (reply && reply->format == 32) {
+        const auto* first = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        atoms.assign(first, first + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return atoms;
+}
+
+bool Holds(const std::vector<xcb_atom_t>& Atoms, xcb_atom_t Atom) {
+    return std::find(Atoms.begin(), Atoms.end(), Atom) != Atoms.end();
+}
+
+} // namespace
+
 bool MaximiseOffered(const QWidget* Window) {
     xcb_connection_t* c = X11Connection();
     const xcb_window_t window = NativeWindow(Window);
@@ -86,20 +110,20 @@ bool MaximiseOffered(const QWidget* Window) {
     static const xcb_atom_t actions = Atom(c, "_NET_WM_ALLOWED_ACTIONS");
     static const xcb_atom_t horizontal = Atom(c, "_NET_WM_ACTION_MAXIMIZE_HORZ");
     static const xcb_atom_t vertical = Atom(c, "_NET_WM_ACTION_MAXIMIZE_VERT");
-    const xcb_get_property_cookie_t cookie =
-        xcb_get_property(c, 0, window, actions, XCB_ATOM_ATOM, 0, 64);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-    bool horz = false, vert = false;
-    if (reply && reply->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const int n = xcb_get_property_value_length(reply) / 4;
-        for (int i = 0; i < n; ++i) {
-            horz = horz || atoms[i] == horizontal;
-            vert = vert || atoms[i] == vertical;
-        }
-    }
-    std::free(reply);
-    return horz && vert;
+    const std::vector<xcb_atom_t> offered = AtomList(c, window, actions);
+    return Holds(offered, horizontal) && Holds(offered, vertical);
+}
+
+bool AwayOnServer(const QWidget* Window) {
+    xcb_connection_t* c = X11Connection();
+    const xcb_window_t window = NativeWindow(Window);
+    if (!c || !window) return false;
+    static const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+    static const xcb_atom_t horizontal = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    static const xcb_atom_t vertical = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
+    static const xcb_atom_t fullScreen = Atom(c, "_NET_WM_STATE_FULLSCREEN");
+    const std::vector<xcb_atom_t> now = AtomList(c, window, state);
+    return Holds(now, horizontal) || Holds(now, vertical) || Holds(now, fullScreen);
 }
 
 bool RequestClientSize(QWidget* Window, QSize Size) {

@@ -22,6 +22,10 @@ void DeclareFrame(QWidget* Window, bool Resizable);
 // (_NET_WM_ALLOWED_ACTIONS); false when it says nothing.
 bool MaximiseOffered(const QWidget* Window);
 
+// Whether an X11 window manager has the window maximised or full-screen by now
+// (_NET_WM_STATE as it stands on the server, which the toolkit may not have read yet).
+bool AwayOnServer(const QWidget* Window);
+
 // Asks for a new client size and nothing else, so that the window stays where the
 // window manager keeps it; false where the platform has no such request.
 bool RequestClientSize(QWidget* Window, QSize Size);
