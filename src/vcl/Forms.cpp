@@ -120,6 +120,21 @@ void SettleAt(QWidget* Window, const QRect& Target) {
     }
 }
 
+// A window just shown is framed and mapped by the window manager in its own time, and
+// until then its frame reads as none. Outer bounds set before that would be taken for
+// the client's: wait (two seconds at most) until the window is on the screen.
+void AwaitFrame(QWidget* Window) {
+    const QWindow* handle = Window->windowHandle();
+    if (!handle || !Window->isVisible() || handle->isExposed() || !WindowSystem::CanPlaceWindows())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!handle->isExposed() && clock.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+}
+
 bool NormalState(Qt::WindowStates State) {
     return !(State & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
 }
@@ -181,6 +196,7 @@ void TFormWidget::SetNormalPosition(QPoint Outer) {
         unplaced = QRect(Outer, NormalBounds().size());
         unplacedSet = true;
     } else if (InNormalState()) {
+        AwaitFrame(this);
         move(Outer);
         RecordNormal();
     } else {
@@ -194,6 +210,7 @@ void TFormWidget::SetNormalOuterWidth(int V) {
         unplacedSet = true;
         return;
     }
+    AwaitFrame(this);
     const QMargins frame = Frame();
     SetClientSize(QSize(ClientExtent(V - frame.left() - frame.right()), fixedClient.height()));
 }
@@ -204,6 +221,7 @@ void TFormWidget::SetNormalOuterHeight(int V) {
         unplacedSet = true;
         return;
     }
+    AwaitFrame(this);
     const QMargins frame = Frame();
     SetClientSize(QSize(fixedClient.width(), ClientExtent(V - frame.top() - frame.bottom())));
 }
@@ -240,6 +258,7 @@ void TFormWidget::Settle() {
 }
 
 void TFormWidget::Maximise() {
+    AwaitFrame(this);
     if (InNormalState()) RecordNormal();
     // Some window managers maximise only a window they may resize (and then offer no
     // maximise): for them the frame says so until the window is back to normal.
