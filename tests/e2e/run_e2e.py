@@ -3,10 +3,10 @@
 
     run_e2e.py --exe build/slide-puzzle --out OUTDIR SCENARIO
 
-Each scenario starts its own Xvfb and window manager (openbox unless it names
-another), runs the program from a copy in a
-fresh folder (so the settings file is its own), plays through real input, and checks
-what a player could observe. On failure it keeps a screenshot of that moment in
+Each scenario starts its own Xvfb and window manager (openbox unless it names another,
+and weston where it needs Wayland), runs the program from a copy in a fresh folder (so
+the settings file is its own), plays through real input, and checks what a player could
+observe. On failure it keeps a screenshot of that moment in
 OUTDIR and prints its path.
 """
 

@@ -88,6 +88,8 @@ def wayland_alone(ctx):
             x.xdotool("click", 1)
             wait_until(lambda: not game.running(), "the program to end after its close button")
             check(game.proc.returncode == 0, "the program ended with code %d" % game.proc.returncode)
+            # The compositor fades a closed window out; the next start must not find it.
+            wait_until(lambda: find_client(x.capture(output)) is None, "the closed window gone from the output")
             saved = game.ini().get(WINDOW_SECTION, {})
             got = tuple(saved.get(k) for k in ("Left", "Top", "Width", "Height"))
             want = tuple(str(v) for v in (left, top, width, height))
