@@ -278,7 +278,12 @@ class XSession:
         check(shutil.which("weston"), "tool missing: weston (scripts/deps.sh installs it)")
         folder = tempfile.mkdtemp(prefix="wl-", dir=self.runtime_dir)  # private, as Wayland wants it
         socket = "slide-wayland"
+        # No animations: a window that zooms in or fades out is nowhere in particular.
+        config = os.path.join(folder, "weston.ini")
+        with open(config, "w") as f:
+            f.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n")
         args = ["weston", "--backend=%s-backend.so" % backend, "--socket=" + socket, "--idle-time=0"]
+        args.append("--config=" + config)
         if backend == "x11":
             args += ["--width=800", "--height=600"]
         with open(os.path.join(self.logdir, "weston-%s.log" % backend), "wb") as log:

@@ -34,11 +34,19 @@ def find_client(img):
     for y in range(0, img.height - 60, 20):
         for x in range(0, img.width - 60, 20):
             if img.pixel(x, y) == GREY and solid(x, y):
-                right, bottom = x, y
+                left_end, right, top_end, bottom = x, x, y, y
                 while right + 1 < img.width and img.pixel(right + 1, y) == GREY:
                     right += 1
+                while left_end > 0 and img.pixel(left_end - 1, y) == GREY:
+                    left_end -= 1
                 while bottom + 1 < img.height and img.pixel(x, bottom + 1) == GREY:
                     bottom += 1
+                while top_end > 0 and img.pixel(x, top_end - 1) == GREY:
+                    top_end -= 1
+                # Full size (a neighbouring tile's grey shadow may add a line), not drawn
+                # scaled on its way in or out.
+                if right - left_end + 1 not in (side, side + 1) or bottom - top_end + 1 not in (side, side + 1):
+                    return None
                 return (right - (left + side - 1), bottom - (top + side - 1))
     return None
 
@@ -81,14 +89,19 @@ def wayland_alone(ctx):
                     return None
                 return origin
 
-            origin = wait_until(probe, "the first board in a 252 x 285 client area", seen=lambda: seen)
+            def settled():
+                # Seen twice at the same place: the window stands still.
+                first = probe()
+                return first is not None and probe() == first and first
+
+            origin = wait_until(settled, "the first board in a 252 x 285 client area", seen=lambda: seen)
             # The close button is the last of the title bar's, just above the right edge.
             wx, wy = x.geometry(output)[:2]
             x.xdotool("mousemove", wx + origin[0] + CLIENT_SIZE[0] - 14, wy + origin[1] - 16)
             x.xdotool("click", 1)
             wait_until(lambda: not game.running(), "the program to end after its close button")
             check(game.proc.returncode == 0, "the program ended with code %d" % game.proc.returncode)
-            # The compositor fades a closed window out; the next start must not find it.
+            # Gone from the output before the next start looks for the board.
             wait_until(lambda: find_client(x.capture(output)) is None, "the closed window gone from the output")
             saved = game.ini().get(WINDOW_SECTION, {})
             got = tuple(saved.get(k) for k in ("Left", "Top", "Width", "Height"))
