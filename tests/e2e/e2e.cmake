@@ -36,6 +36,22 @@ foreach(scenario ${E2E_SCENARIOS})
         RUN_SERIAL TRUE)
 endforeach()
 
+# The window's place and state again under other window managers, so that nothing rests
+# on openbox's habits.
+foreach(wm xfwm4 icewm)
+    foreach(scenario placement maximised_close far_bounds_maximised fullscreen_close)
+        add_test(NAME e2e_${scenario}_${wm}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_e2e.py
+                --exe $<TARGET_FILE:slide-puzzle>
+                --out ${CMAKE_BINARY_DIR}/e2e-output/${scenario}_${wm}
+                --wm ${wm} ${scenario})
+        set_tests_properties(e2e_${scenario}_${wm} PROPERTIES
+            LABELS e2e
+            TIMEOUT 300
+            RUN_SERIAL TRUE)
+    endforeach()
+endforeach()
+
 # A whole session of the sanitized program; LeakSanitizer must find nothing (rough.py).
 if(SLIDE_SANITIZE)
     add_test(NAME leaks

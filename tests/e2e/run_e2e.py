@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one end-to-end scenario of the game on a private X server.
 
-    run_e2e.py --exe build/slide-puzzle --out OUTDIR SCENARIO
+    run_e2e.py --exe build/slide-puzzle --out OUTDIR [--wm xfwm4] SCENARIO
 
 Each scenario starts its own Xvfb and window manager (openbox unless it names another,
 and weston where it needs Wayland), runs the program from a copy in a fresh folder (so
@@ -38,6 +38,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--wm", choices=sorted(harness.WINDOW_MANAGERS), help="run under this window manager")
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     args = parser.parse_args()
 
@@ -48,8 +49,8 @@ def main():
     out = os.path.abspath(args.out)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    # A scenario may name the window manager it runs under.
-    x = harness.XSession(out, getattr(SCENARIOS[args.scenario], "wm", "openbox"))
+    # A scenario may name the window manager it runs under; --wm overrides it.
+    x = harness.XSession(out, args.wm or getattr(SCENARIOS[args.scenario], "wm", "openbox"))
     ctx = scenarios.Context(x, os.path.abspath(args.exe), out)
     ok = False
     try:
