@@ -68,7 +68,10 @@ def set_wm_state(game, change, *states):
 def check_actions(game, offered, refused, when):
     actions = game.x.allowed_actions(game.window)
     print("allowed actions %s: %s" % (when, " ".join(sorted(actions))))
-    check(offered <= actions, "%s the window manager does not offer %s: %s" % (when, offered - actions, actions))
+    check(
+        offered <= actions,
+        "%s the window manager does not offer %s: %s" % (when, offered - actions, actions),
+    )
     check(not refused & actions, "%s the window manager offers %s" % (when, refused & actions))
 
 
@@ -82,7 +85,10 @@ def saved_bounds(game):
 
 def check_saved(game, max_flag, bounds, when):
     saved = saved_bounds(game)
-    check(saved == (max_flag, bounds), "%s: saved Max=%s %s, expected Max=%s %s" % (when, *saved, max_flag, bounds))
+    check(
+        saved == (max_flag, bounds),
+        "%s: saved Max=%s %s, expected Max=%s %s" % (when, *saved, max_flag, bounds),
+    )
 
 
 def forced_size_is_put_back(game, frame):
@@ -202,7 +208,8 @@ def command_line(ctx):
     game = ctx.game().start()
     plain = wait_board(game, 3, empty=7).img
     game.close_and_wait()
-    for args in (["-reverse"], ["-platform", "offscreen"], ["-geometry", "600x500+0+0"], ["-style", "windows"]):
+    switches = (["-reverse"], ["-platform", "offscreen"], ["-geometry", "600x500+0+0"], ["-style", "windows"])
+    for args in switches:
         game.args = args
         game.start()  # with -platform obeyed, no window would come on this display
         try:

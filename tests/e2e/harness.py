@@ -167,8 +167,8 @@ class XSession:
         self.runtime_dir = None
 
     def start(self):
-        tools = ("Xvfb", WINDOW_MANAGERS[self.wm][0], "xdotool", "wmctrl", "xwininfo", "xprop", "import", "convert")
-        for tool in tools:
+        tools = [WINDOW_MANAGERS[self.wm][0], "xdotool", "wmctrl", "xwininfo", "xprop", "import", "convert"]
+        for tool in ["Xvfb", *tools]:
             check(shutil.which(tool), "tool missing: %s (scripts/deps.sh installs it)" % tool)
         self.runtime_dir = tempfile.mkdtemp(prefix="xdg-")  # private, as Qt wants it
         # A display that another program on the machine grabs at the same moment can
@@ -190,13 +190,17 @@ class XSession:
         home = os.path.join(self.runtime_dir, "wm-home")
         os.makedirs(home, exist_ok=True)
         env = dict(self.env, HOME=home, NO_AT_BRIDGE="1")
-        for var, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"), ("XDG_DATA_HOME", "data")):
-            env[var] = os.path.join(home, sub)
+        for var in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+            env[var] = os.path.join(home, var.split("_")[1].lower())
         with open(wmlog_path, "wb") as wmlog:
             # A group of its own, so that stopping it stops what it started (a bus, a
             # settings daemon) and nothing else.
             wm = subprocess.Popen(
-                WINDOW_MANAGERS[self.wm], env=env, stdout=wmlog, stderr=subprocess.STDOUT, start_new_session=True
+                WINDOW_MANAGERS[self.wm],
+                env=env,
+                stdout=wmlog,
+                stderr=subprocess.STDOUT,
+                start_new_session=True,
             )
         ready = wait_until(
             lambda: wm.poll() is not None or self.run(["wmctrl", "-m"], check_rc=False).returncode == 0,
@@ -297,7 +301,8 @@ class XSession:
         weston.own_group = True
         self.procs.append(weston)
         wait_until(
-            lambda: weston.poll() is not None or os.path.exists(os.path.join(folder, socket)), "weston's socket"
+            lambda: weston.poll() is not None or os.path.exists(os.path.join(folder, socket)),
+            "weston's socket",
         )
         check(weston.poll() is None, "weston ended at once (see %s)" % self.logdir)
         return {"XDG_RUNTIME_DIR": folder, "WAYLAND_DISPLAY": socket}

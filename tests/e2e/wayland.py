@@ -45,7 +45,8 @@ def find_client(img):
                     top_end -= 1
                 # Full size (a neighbouring tile's grey shadow may add a line), not drawn
                 # scaled on its way in or out.
-                if right - left_end + 1 not in (side, side + 1) or bottom - top_end + 1 not in (side, side + 1):
+                full = (side, side + 1)
+                if right - left_end + 1 not in full or bottom - top_end + 1 not in full:
                     return None
                 return (right - (left + side - 1), bottom - (top + side - 1))
     return None
@@ -59,7 +60,7 @@ def wayland_alone(ctx):
     wayland = ctx.x.start_weston("x11")
     x = ctx.x
     output = wait_until(
-        lambda: [int(line.split()[0], 16) for line in x.run(["wmctrl", "-l"]).stdout.splitlines() if "Weston" in line],
+        lambda: [int(w.split()[0], 16) for w in x.run(["wmctrl", "-l"]).stdout.splitlines() if "Weston" in w],
         "weston's output window",
     )[0]
     game = ctx.game()
@@ -102,7 +103,9 @@ def wayland_alone(ctx):
             wait_until(lambda: not game.running(), "the program to end after its close button")
             check(game.proc.returncode == 0, "the program ended with code %d" % game.proc.returncode)
             # Gone from the output before the next start looks for the board.
-            wait_until(lambda: find_client(x.capture(output)) is None, "the closed window gone from the output")
+            wait_until(
+                lambda: find_client(x.capture(output)) is None, "the closed window gone from the output"
+            )
             saved = game.ini().get(WINDOW_SECTION, {})
             got = tuple(saved.get(k) for k in ("Left", "Top", "Width", "Height"))
             want = tuple(str(v) for v in (left, top, width, height))
