@@ -5,7 +5,7 @@
 set -e
 PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchmark-dev \
  fonts-liberation fonts-dejavu-core xvfb openbox xdotool wmctrl x11-utils imagemagick \
- libx11-dev libxtst-dev libxcb1-dev clang-format python3 xfwm4 icewm weston qt6-wayland"
+ libx11-dev libxtst-dev libxcb1-dev clang-format python3 xfwm4 dbus-daemon icewm weston qt6-wayland"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi

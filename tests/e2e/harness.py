@@ -287,7 +287,7 @@ class XSession:
         with open(config, "w") as f:
             f.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n")
         args = ["weston", "--backend=%s-backend.so" % backend, "--socket=" + socket, "--idle-time=0"]
-        args.append("--config=" + config)
+        args += ["--config=" + config, "--use-pixman"]  # drawn in software: no GPU, no EGL
         if backend == "x11":
             args += ["--width=800", "--height=600"]
         with open(os.path.join(self.logdir, "weston-%s.log" % backend), "wb") as log:
