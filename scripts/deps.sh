@@ -6,9 +6,10 @@
 set -e
 PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchmark-dev \
  fonts-liberation fonts-dejavu-core xvfb openbox xdotool wmctrl x11-utils imagemagick \
- libx11-dev libxtst-dev clang-format python3 \
+ libx11-dev libxtst-dev libxcb1-dev clang-format python3 \
  desktop-file-utils appstream groff-base dpkg-dev file \
- dbus-daemon at-spi2-core python3-pyatspi"
+ dbus-daemon at-spi2-core python3-pyatspi \
+ xfwm4 icewm weston qt6-wayland"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi
@@ -23,5 +24,5 @@ done
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 echo "Installing:$missing"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+$SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing >/dev/null

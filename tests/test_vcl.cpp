@@ -6,6 +6,7 @@
 #include "vcl/Menus.h"
 #include "vcl/Resources.h"
 #include "vcl/Widgets.h"
+#include "vcl/WindowSystem.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -160,7 +161,8 @@ TEST_F(FormTest, ControlBoundsReadBackAtOnceAlsoWhenHidden) {
     EXPECT_EQ(QRect(form->Left, form->Top, form->Width, form->Height), QRect(10, 50, 300, 200));
     EXPECT_EQ(form->ClientWidth, 300);
     EXPECT_EQ(form->Widget()->minimumSize(), QSize(300, 200)) << "the frame stays fixed";
-    EXPECT_EQ(form->Widget()->maximumSize(), QSize(300, 200));
+    EXPECT_EQ(form->Widget()->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
+        << "no largest size, so that the window can be maximised";
     ASSERT_TRUE(WaitFor([&] { return form->Widget()->geometry().topLeft() == QPoint(10, 50); }));
     EXPECT_EQ(button->ClientToScreen({0, 30}), (TPoint{10 + 20 + 100, 50 + 30 + 10 + 30}));
 }
@@ -259,6 +261,41 @@ TEST(ApplicationTest, HandleExceptionReportsTheCaughtErrorAndTheCallerGoesOn) {
     for (int i = 0; i < 50; i++)
         QApplication::processEvents();
     EXPECT_EQ(OpenErrorBox(), nullptr) << "no error, no box";
+}
+
+TEST(ApplicationTest, TheToolkitSeesNoCommandLine) {
+    // tests/CMakeLists.txt runs this once more with the toolkit's own switches after it.
+    EXPECT_EQ(QCoreApplication::arguments().size(), 1)
+        << QCoreApplication::arguments().join(' ').toStdString();
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
+}
+
+TEST(ApplicationTest, AnXDisplayIsChosenUnlessAPlatformIsNamed) {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    const struct {
+        const char* platform; // nullptr: not set
+        const char* display;
+        const char* chosen;
+    } cases[] = {
+        {nullptr, ":7", "xcb;wayland"}, {"", ":7", "xcb;wayland"},
+        {nullptr, nullptr, nullptr},    {nullptr, "", nullptr},
+        {"wayland", ":7", "wayland"},   {"offscreen", nullptr, "offscreen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.platform ? c.platform : "(unset)") + " / " +
+                     (c.display ? c.display : "(unset)"));
+        c.platform ? qputenv("QT_QPA_PLATFORM", c.platform) : qunsetenv("QT_QPA_PLATFORM");
+        c.display ? qputenv("DISPLAY", c.display) : qunsetenv("DISPLAY");
+        WindowSystem::ChoosePlatform();
+        if (c.chosen)
+            EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.chosen);
+        else
+            EXPECT_TRUE(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
+    display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
 }
 
 TEST(ApplicationTest, TimerTicksOnlyWhileEnabledWithAnInterval) {
@@ -493,26 +530,74 @@ TEST_F(FormTest, OnResizeFollowsTheClientSize) {
     EXPECT_EQ(resizes.size(), 2u) << "moves and unchanged sizes raise nothing";
 }
 
-TEST_F(FormTest, MaximisingByCodeLiftsTheFixedSizeAndNormalRestoresIt) {
+TEST_F(FormTest, MaximisedTheBoundsAreTheNormalOnesAndNormalRestoresThem) {
     EXPECT_EQ(form->WindowState, wsNormal);
     form->WindowState = wsMaximized;
     EXPECT_EQ(form->WindowState, wsMaximized);
     ASSERT_TRUE(WaitFor([&] { return form->ClientWidth == 1024 && form->ClientHeight == 768; }));
-    EXPECT_EQ(form->Widget()->minimumSize(), QSize(0, 0));
     EXPECT_EQ(resizes.back(), (TPoint{1024, 768}));
+    EXPECT_EQ(QRect(form->Left, form->Top, form->Width, form->Height), QRect(100, 50, 252, 285));
 
-    // A size set while maximised waits for the return to normal.
+    // Bounds set while maximised change only where the window returns to.
     form->ClientHeight = 300;
+    form->Left = 120;
     EXPECT_EQ(form->ClientHeight, 768);
+    EXPECT_EQ(form->WindowState, wsMaximized) << "placing the normal bounds restored the window";
+    EXPECT_EQ(QRect(form->Left, form->Top, form->Width, form->Height), QRect(120, 50, 252, 300));
     form->WindowState = wsNormal;
     EXPECT_EQ(form->WindowState, wsNormal);
     // The normal bounds read back at once, before the platform has caught up.
-    EXPECT_EQ(QRect(form->Left, form->Top, form->Width, form->Height), QRect(100, 50, 252, 300));
+    EXPECT_EQ(QRect(form->Left, form->Top, form->Width, form->Height), QRect(120, 50, 252, 300));
     QTest::qWait(50);
-    EXPECT_EQ(QRect(form->Left, form->Top, form->Width, form->Height), QRect(100, 50, 252, 300));
+    EXPECT_EQ(QRect(form->Left, form->Top, form->Width, form->Height), QRect(120, 50, 252, 300));
     EXPECT_EQ(form->Widget()->minimumSize(), QSize(252, 300));
-    EXPECT_EQ(form->Widget()->maximumSize(), QSize(252, 300));
     EXPECT_EQ(resizes.back(), (TPoint{252, 300}));
+}
+
+TEST_F(FormTest, ASizeGivenFromOutsideIsPutBackWhereTheWindowStands) {
+    // As a window manager that lets the player drag an edge would do it.
+    form->Widget()->windowHandle()->resize(400, 330);
+    ASSERT_TRUE(WaitFor([&] { return !resizes.empty() && resizes.back() == TPoint{400, 330}; }));
+    ASSERT_TRUE(WaitFor([&] { return form->ClientWidth == 252 && form->ClientHeight == 285; }));
+    EXPECT_EQ(resizes.back(), (TPoint{252, 285}));
+    EXPECT_EQ(QRect(form->Left, form->Top, form->Width, form->Height), QRect(100, 50, 252, 285));
+
+    // Maximised and restored by the window manager: the normal size comes back.
+    Window()->setWindowStates(Qt::WindowMaximized);
+    ASSERT_TRUE(WaitFor([&] { return form->ClientWidth == 1024; }));
+    QTest::qWait(300);
+    EXPECT_EQ(form->ClientWidth, 1024) << "a maximised window keeps the size it is given";
+    Window()->setWindowStates(Qt::WindowNoState);
+    ASSERT_TRUE(WaitFor([&] { return form->ClientWidth == 252 && form->ClientHeight == 285; }));
+    EXPECT_EQ(form->WindowState, wsNormal);
+}
+
+TEST_F(FormTest, TheNormalBoundsHoldWhoeverLeavesTheNormalState) {
+    // Moved and then maximised or made full-screen by the window manager, not by code:
+    // the bounds read are still those of the normal window.
+    const struct {
+        const char* what;
+        Qt::WindowStates state;
+        TWindowState reads;
+    } cases[] = {
+        {"maximised", Qt::WindowMaximized, wsMaximized},
+        {"full-screen", Qt::WindowFullScreen, wsNormal},
+        {"minimised", Qt::WindowMinimized, wsMinimized},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window()->setWindowStates(Qt::WindowNoState);
+        Window()->setPosition(130, 60);
+        ASSERT_TRUE(WaitFor([&] { return form->Left == 130 && form->WindowState == wsNormal; }));
+        QTest::qWait(300); // the window manager's own pace
+        Window()->setWindowStates(c.state);
+        ASSERT_TRUE(WaitFor([&] { return form->WindowState == c.reads; }));
+        QTest::qWait(300);
+        EXPECT_EQ(QRect(form->Left, form->Top, form->Width, form->Height),
+                  QRect(130, 60, 252, 285));
+        form->WindowState = wsNormal;
+        EXPECT_EQ(form->Widget()->geometry(), QRect(130, 60, 252, 285));
+    }
 }
 
 TEST_F(FormTest, PanelsPaintFillBevelsAndCentredCaption) {

@@ -2,11 +2,14 @@
 // settings file beside this test program.
 #include "Ini_U.h"
 #include "vcl/Windows.h"
+#include <QTest>
+#include <QWindow>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -159,7 +162,8 @@ TEST_F(WindowPosTest, AMaximisedWindowSavesItsNormalPlaceAndIsMaximisedAgain) {
     form->WindowState = wsMaximized;
     Settle();
     ASSERT_EQ(State(), wsMaximized);
-    ASSERT_NE(Get(), (Bounds{200, 100, 260, 312}));
+    ASSERT_EQ(form->ClientWidth, 1024) << "the window fills the screen";
+    ASSERT_EQ(Get(), (Bounds{200, 100, 260, 312})) << "the bounds it returns to";
 
     SaveWindowPos(form.get(), true);
     EXPECT_EQ(ReadAll(path), "[WindowPos\\SlideWindow]\nVisible=1\nMax=1\n"
@@ -177,6 +181,65 @@ TEST_F(WindowPosTest, AMaximisedWindowSavesItsNormalPlaceAndIsMaximisedAgain) {
     form->WindowState = wsNormal;
     Settle();
     EXPECT_EQ(Get(), (Bounds{200, 100, 260, 312}));
+}
+
+TEST_F(WindowPosTest, MaximisedStartsStayMaximisedAndKeepTheClampedNormalBounds) {
+    // Clamping moves only the bounds the window returns to; what a maximised start read
+    // is what its close writes, once on the screen.
+    struct Case {
+        const char* what;
+        std::string keys;
+        Bounds expected;
+    } cases[] = {
+        {"on the screen", "Top=231\nLeft=385\nWidth=254\nHeight=306\n", {385, 231, 254, 306}},
+        {"past the bottom right",
+         "Top=700\nLeft=900\nWidth=260\nHeight=312\n",
+         {764, 456, 260, 312}},
+        {"past the bottom", "Top=600\nLeft=100\nWidth=260\nHeight=312\n", {100, 456, 260, 312}},
+        {"past the right", "Top=100\nLeft=900\nWidth=260\nHeight=312\n", {764, 100, 260, 312}},
+        {"just past the bottom",
+         "Top=500\nLeft=299\nWidth=254\nHeight=306\n",
+         {299, 462, 254, 306}},
+        {"above and left of it", "Top=-40\nLeft=-7\nWidth=260\nHeight=312\n", {0, 0, 260, 312}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->WindowState = wsNormal;
+        Place({100, 50, 260, 312});
+        WriteSection("Max=1\n" + c.keys);
+        Load(true);
+        EXPECT_EQ(State(), wsMaximized);
+        EXPECT_EQ(Get(), c.expected);
+        SaveWindowPos(form.get(), true);
+        const Bounds& e = c.expected;
+        EXPECT_EQ(ReadAll(path), "[WindowPos\\SlideWindow]\nMax=1\nTop=" + std::to_string(e.Top) +
+                                     "\nLeft=" + std::to_string(e.Left) +
+                                     "\nWidth=" + std::to_string(e.Width) +
+                                     "\nHeight=" + std::to_string(e.Height) + "\nVisible=1\n");
+        EXPECT_EQ(Get(), c.expected) << "back in the normal state";
+    }
+}
+
+TEST_F(WindowPosTest, AWindowTheWindowManagerMovedAwaySavesItsNormalBounds) {
+    // The window manager maximises it or gives it the whole screen, not the program.
+    const struct {
+        const char* what;
+        Qt::WindowStates state;
+        const char* max;
+    } cases[] = {{"maximised", Qt::WindowMaximized, "1"},
+                 {"full-screen", Qt::WindowFullScreen, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        form->WindowState = wsNormal;
+        Place({200, 100, 260, 312});
+        QTest::qWait(300);
+        form->Widget()->windowHandle()->setWindowStates(c.state);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ClientWidth == 1024; }));
+        SaveWindowPos(form.get(), true);
+        EXPECT_EQ(ReadAll(path), std::string("[WindowPos\\SlideWindow]\nVisible=1\nMax=") + c.max +
+                                     "\nTop=100\nLeft=200\nWidth=260\nHeight=312\n");
+    }
 }
 
 TEST_F(WindowPosTest, AMinimisedWindowIsShownNormalBeforeItIsSaved) {

@@ -5,6 +5,7 @@
 #include "vcl/Menus.h"
 #include "vcl/Resources.h"
 #include "vcl/Widgets.h"
+#include "vcl/WindowSystem.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -129,7 +131,7 @@ int Extent(int V) {
 }
 // A window with no client area is not shown at all, and then cannot even be closed.
 int ClientExtent(int V) {
-    return std::clamp(V, 1, Farthest);
+    return std::clamp(V, 1, QWIDGETSIZE_MAX);
 }
 
 // The window's outer bounds. The frame is asked of the window system each time: the
@@ -187,9 +189,6 @@ QIcon MainIcon() {
 // needs none.
 void RequireDisplay(int Argc, char** Argv) {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-    for (int i = 1; i < Argc; ++i)
-        if (std::strcmp(Argv[i], "-platform") == 0 || std::strcmp(Argv[i], "--platform") == 0)
-            return;
     if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return;
     const char* path = Argc > 0 && Argv[0] && *Argv[0] ? Argv[0] : "slide-puzzle";
@@ -202,6 +201,31 @@ void RequireDisplay(int Argc, char** Argv) {
     std::exit(1);
 }
 
+// A window just shown is framed and mapped by the window manager in its own time, and
+// until then its frame reads as none. Outer bounds set before that would be taken for
+// the client's: wait (two seconds at most) until the window is on the screen.
+void AwaitFrame(QWidget* Window) {
+    const QWindow* handle = Window->windowHandle();
+    if (!handle || !Window->isVisible() || handle->isExposed() || !WindowSystem::CanPlaceWindows())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!handle->isExposed() && clock.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+}
+
+bool NormalState(Qt::WindowStates State) {
+    return !(State & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+}
+
+// How long the window manager may go on moving, sizing or restyling a window before
+// the form takes what it sees as settled. A maximise or restore comes as a few events
+// in no fixed order (new size, new state, new frame); the form must not answer the
+// first of them as if it were the whole change.
+constexpr int SettleMs = 100;
+
 } // namespace
 
 // ---- TFormWidget
@@ -211,30 +235,159 @@ TFormWidget::TFormWidget(TForm* Form) : ControlLink(Form) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
-    setFixedSize(fixedClient);
+    settle = new QTimer(this);
+    settle->setSingleShot(true);
+    settle->setInterval(SettleMs);
+    QObject::connect(settle, &QTimer::timeout, this, [this] { Settle(); });
+    setMinimumSize(fixedClient);
+    resize(fixedClient);
+    normalClient = geometry();
 }
 
 TForm* TFormWidget::Form() const {
     return static_cast<TForm*>(control);
 }
 
-void TFormWidget::SetClientSize(QSize Size) {
-    fixedClient = Size;
-    if (!(windowState() & Qt::WindowMaximized)) setFixedSize(Size);
+bool TFormWidget::InNormalState() const {
+    return NormalState(windowState());
 }
 
-void TFormWidget::FitSizeLimits() {
-    if (windowState() & Qt::WindowMaximized) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+QMargins TFormWidget::Frame() const {
+    if (!InNormalState()) return normalFrame;
+    const QRect outer = OuterBounds(this);
+    const QRect inner = geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+void TFormWidget::RecordNormal() {
+    if (!InNormalState()) return;
+    normalClient = QRect(geometry().topLeft(), fixedClient);
+    normalFrame = Frame();
+}
+
+QRect TFormWidget::NormalBounds() const {
+    if (!WindowSystem::CanPlaceWindows() && unplacedSet) return unplaced;
+    if (InNormalState()) return OuterBounds(this);
+    return normalClient.marginsAdded(normalFrame);
+}
+
+void TFormWidget::SetNormalPosition(QPoint Outer) {
+    if (!WindowSystem::CanPlaceWindows()) {
+        unplaced = QRect(Outer, NormalBounds().size());
+        unplacedSet = true;
+    } else if (InNormalState()) {
+        AwaitFrame(this);
+        move(Outer);
+        RecordNormal();
     } else {
-        setFixedSize(fixedClient);
+        normalClient.moveTopLeft(Outer + QPoint(normalFrame.left(), normalFrame.top()));
     }
+}
+
+void TFormWidget::SetNormalOuterWidth(int V) {
+    if (!WindowSystem::CanPlaceWindows()) {
+        unplaced = QRect(NormalBounds().topLeft(), QSize(V, NormalBounds().height()));
+        unplacedSet = true;
+        return;
+    }
+    AwaitFrame(this);
+    const QMargins frame = Frame();
+    SetClientSize(QSize(ClientExtent(V - frame.left() - frame.right()), fixedClient.height()));
+}
+
+void TFormWidget::SetNormalOuterHeight(int V) {
+    if (!WindowSystem::CanPlaceWindows()) {
+        unplaced = QRect(NormalBounds().topLeft(), QSize(NormalBounds().width(), V));
+        unplacedSet = true;
+        return;
+    }
+    AwaitFrame(this);
+    const QMargins frame = Frame();
+    SetClientSize(QSize(fixedClient.width(), ClientExtent(V - frame.top() - frame.bottom())));
+}
+
+void TFormWidget::SetClientSize(QSize Size) {
+    fixedClient = Size;
+    if (!InNormalState()) {
+        normalClient.setSize(Size);
+        return;
+    }
+    setMinimumSize(Size);
+    resize(Size);
+    RecordNormal();
+}
+
+void TFormWidget::FitFrame() {
+    if (InNormalState()) resizableWhileAway = false;
+    WindowSystem::DeclareFrame(this, resizableWhileAway);
+    if (InNormalState() && minimumSize() != fixedClient) setMinimumSize(fixedClient);
+}
+
+void TFormWidget::Settle() {
+    if (!isVisible() || !InNormalState()) return;
+    if (size() != fixedClient) {
+        // Made larger by a maximise (or a half maximise) that the toolkit has not heard
+        // of yet: the window manager's word on the state comes with its own event.
+        if (WindowSystem::AwayOnServer(this)) return;
+        // Given another size from outside: put the normal one back, leaving the window
+        // where it is. The answer brings another resize event and another settle.
+        if (!WindowSystem::RequestClientSize(this, fixedClient)) resize(fixedClient);
+        return;
+    }
+    RecordNormal();
+}
+
+void TFormWidget::Maximise() {
+    AwaitFrame(this);
+    if (InNormalState()) RecordNormal();
+    // Some window managers maximise only a window they may resize (and then offer no
+    // maximise): for them the frame says so until the window is back to normal.
+    if (!WindowSystem::MaximiseOffered(this)) resizableWhileAway = true;
+    WindowSystem::DeclareFrame(this, resizableWhileAway);
+    if (isVisible())
+        showMaximized();
+    else
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
+void TFormWidget::Minimise() {
+    if (InNormalState()) RecordNormal();
+    if (isVisible())
+        showMinimized();
+    else
+        setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TFormWidget::Restore() {
+    const bool away = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    // Fixed before the window manager restores it, so that it comes back in the frame of
+    // the normal state rather than first in the frame of a resizable window.
+    resizableWhileAway = false;
+    WindowSystem::DeclareFrame(this, false);
+    if (isVisible())
+        showNormal();
+    else
+        setWindowState(Qt::WindowNoState);
+    FitFrame();
+    if (!away || !WindowSystem::CanPlaceWindows()) return;
+    // The window manager puts the window back in its own time and where it thinks best;
+    // the bounds must read right as soon as the program has restored it.
+    const QRect normal(normalClient.topLeft(), fixedClient);
+    setGeometry(normal);
+    if (isVisible()) SettleAt(this, normal);
+    RecordNormal();
 }
 
 void TFormWidget::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
+    if (isVisible()) settle->start();
     if (Form() && Event->size() != Event->oldSize()) Form()->HandleResize();
+}
+
+void TFormWidget::moveEvent(QMoveEvent* Event) {
+    QWidget::moveEvent(Event);
+    if (isVisible()) settle->start();
 }
 
 bool TFormWidget::focusNextPrevChild(bool Next) {
@@ -276,6 +429,8 @@ void TFormWidget::contextMenuEvent(QContextMenuEvent* Event) {
 
 void TFormWidget::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
+    FitFrame(); // before the window is mapped: window managers read the frame then
+    settle->start();
     if (soundDeviceRequested || !Application || !Form() || Application->MainForm() != Form())
         return;
     soundDeviceRequested = true;
@@ -290,8 +445,12 @@ void TFormWidget::mousePressEvent(QMouseEvent* Event) {
 
 void TFormWidget::changeEvent(QEvent* Event) {
     QWidget::changeEvent(Event);
-    // The window manager may restore a maximised window by itself.
-    if (Event->type() == QEvent::WindowStateChange) FitSizeLimits();
+    // The window manager may maximise, restore or fill the screen with the window by
+    // itself; the normal bounds stay as last recorded.
+    if (Event->type() == QEvent::WindowStateChange) {
+        FitFrame();
+        settle->start();
+    }
 }
 
 // ---- TForm
@@ -313,45 +472,45 @@ TFormWidget* FormWidgetOf(const TForm* Form) {
 } // namespace
 
 int TForm::GetLeft() const {
-    const QWidget* w = Widget();
-    return w ? OuterBounds(w).x() : 0;
+    const TFormWidget* w = FormWidgetOf(this);
+    return w ? w->NormalBounds().x() : 0;
 }
 
 void TForm::SetLeft(int V) {
     V = Position(V);
-    if (QWidget* w = Widget(); w && V != GetLeft()) w->move(V, OuterBounds(w).y());
+    if (TFormWidget* w = FormWidgetOf(this); w && V != GetLeft())
+        w->SetNormalPosition(QPoint(V, GetTop()));
 }
 
 int TForm::GetTop() const {
-    const QWidget* w = Widget();
-    return w ? OuterBounds(w).y() : 0;
+    const TFormWidget* w = FormWidgetOf(this);
+    return w ? w->NormalBounds().y() : 0;
 }
 
 void TForm::SetTop(int V) {
     V = Position(V);
-    if (QWidget* w = Widget(); w && V != GetTop()) w->move(OuterBounds(w).x(), V);
+    if (TFormWidget* w = FormWidgetOf(this); w && V != GetTop())
+        w->SetNormalPosition(QPoint(GetLeft(), V));
 }
 
 int TForm::GetWidth() const {
-    const QWidget* w = Widget();
-    return w ? OuterBounds(w).width() : 0;
+    const TFormWidget* w = FormWidgetOf(this);
+    return w ? w->NormalBounds().width() : 0;
 }
 
 void TForm::SetWidth(int V) {
-    const QWidget* w = Widget();
-    if (!w || V == GetWidth()) return;
-    SetClientWidth(Extent(V) - (OuterBounds(w).width() - w->width()));
+    if (TFormWidget* w = FormWidgetOf(this); w && V != GetWidth())
+        w->SetNormalOuterWidth(Extent(V));
 }
 
 int TForm::GetHeight() const {
-    const QWidget* w = Widget();
-    return w ? OuterBounds(w).height() : 0;
+    const TFormWidget* w = FormWidgetOf(this);
+    return w ? w->NormalBounds().height() : 0;
 }
 
 void TForm::SetHeight(int V) {
-    const QWidget* w = Widget();
-    if (!w || V == GetHeight()) return;
-    SetClientHeight(Extent(V) - (OuterBounds(w).height() - w->height()));
+    if (TFormWidget* w = FormWidgetOf(this); w && V != GetHeight())
+        w->SetNormalOuterHeight(Extent(V));
 }
 
 int TForm::GetClientWidth() const {
@@ -417,37 +576,16 @@ TWindowState TForm::GetWindowState() const {
 void TForm::SetWindowState(TWindowState V) {
     TFormWidget* w = FormWidgetOf(this);
     if (!w) return;
-    const bool shown = w->isVisible();
-    const bool wasMaximised = w->windowState() & Qt::WindowMaximized;
     switch (V) {
     case wsMaximized:
-        if (!wasMaximised) w->NormalPos = w->geometry().topLeft();
-        // A fixed-size window cannot be maximised: the limits go first.
-        w->setMinimumSize(0, 0);
-        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        if (shown)
-            w->showMaximized();
-        else
-            w->setWindowState(Qt::WindowMaximized);
+        w->Maximise();
         break;
     case wsMinimized:
-        if (shown)
-            w->showMinimized();
-        else
-            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+        w->Minimise();
         break;
     case wsNormal:
-        if (shown)
-            w->showNormal();
-        else
-            w->setWindowState(Qt::WindowNoState);
+        w->Restore();
         break;
-    }
-    w->FitSizeLimits();
-    if (V == wsNormal && wasMaximised) {
-        const QRect normal(w->NormalPos, w->NormalClientSize());
-        w->setGeometry(normal);
-        if (shown) SettleAt(w, normal);
     }
 }
 
@@ -520,6 +658,11 @@ void TForm::FinishClose(TCloseAction Action) {
 // ---- TApplication
 
 struct TApplication::Impl {
+    // The toolkit's own command line: the program's name alone. Qt keeps a reference to
+    // the count, so both live as long as the toolkit.
+    std::string name;
+    int argc = 1;
+    char* argv[2] = {nullptr, nullptr};
     std::unique_ptr<SlideApplication> app;
     TScreen screen;
     // Error boxes delete themselves when dismissed; those still open go with us.
@@ -535,8 +678,13 @@ TApplication::TApplication(int& argc, char** argv)
     // Qt's own event dispatcher wakes its loop once per pass; the GLib one writes to its
     // wake-up descriptor for every posted event, and showing the board posts one per tile.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+    WindowSystem::ChoosePlatform();
     RequireDisplay(argc, argv);
-    d->app = std::make_unique<SlideApplication>(argc, argv);
+    // The program takes nothing on its command line; the toolkit would read its own
+    // switches there (-reverse, -platform, -geometry ...).
+    d->name = argc > 0 && argv && argv[0] ? argv[0] : "slide-puzzle";
+    d->argv[0] = d->name.data();
+    d->app = std::make_unique<SlideApplication>(d->argc, d->argv);
     // The window's class and the desktop entry's name: docks group the window with its
     // launcher and show the launcher's icon.
     QCoreApplication::setApplicationName(QStringLiteral(SLIDE_APP_ID));

@@ -3,8 +3,11 @@
 #include "vcl/Graphics.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QPushButton>
+#include <QRect>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 #include <cstddef>
 
@@ -64,23 +67,38 @@ QList<ButtonWidget*> TabStops(QWidget* Window);
 
 // The top-level window of a form; its whole area is the form's client area. A class of
 // its own to Qt, so that screen readers learn of it as a window.
+//
+// The frame is fixed but maximisable: in the normal state the client area keeps the size
+// the program gave it (the window manager is told the smallest size and no largest, and
+// that the frame cannot be resized; a size given from outside is put back). The window
+// keeps its normal bounds while it is maximised, minimised or full-screen, whoever put
+// it there, and returns to them.
 class TFormWidget : public QWidget, public ControlLink {
     Q_OBJECT
   public:
     explicit TFormWidget(TForm* Form);
     TForm* Form() const;
-    // Sets the client size of the normal window, which the player cannot change by
-    // dragging; while maximised the size waits for the window's return to normal.
+    // Sets the client size of the normal window; while the window is in another state
+    // the size waits for its return to normal.
     void SetClientSize(QSize Size);
     QSize NormalClientSize() const { return fixedClient; }
-    // Where the client area stood before the window was maximised. The window manager
-    // restores it late, and the bounds must read right as soon as code restores.
-    QPoint NormalPos;
-    // Lifts the size limits for a maximised window, or puts the fixed size back.
-    void FitSizeLimits();
+    // The outer bounds (frame included) of the window in its normal state: live while it
+    // is in that state, else the ones it will return to. Setting them in another state
+    // changes only where it returns to.
+    QRect NormalBounds() const;
+    void SetNormalPosition(QPoint Outer);
+    void SetNormalOuterWidth(int V);
+    void SetNormalOuterHeight(int V);
+    // Neither maximised, minimised nor full-screen.
+    bool InNormalState() const;
+    // State changes asked for by the program.
+    void Maximise();
+    void Minimise();
+    void Restore();
 
   protected:
     void resizeEvent(QResizeEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void contextMenuEvent(QContextMenuEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
@@ -89,5 +107,23 @@ class TFormWidget : public QWidget, public ControlLink {
     bool focusNextPrevChild(bool Next) override;
 
   private:
+    // The frame as the window manager draws it now, or as it was in the normal state.
+    QMargins Frame() const;
+    // Declares the frame for the present state and fits the size limits to it.
+    void FitFrame();
+    // Runs a moment after the window manager last moved, sized or restyled the window:
+    // puts the normal size back, or records the normal bounds once it holds.
+    void Settle();
+    void RecordNormal();
     QSize fixedClient{320, 240};
+    QRect normalClient;   // where the client area stands in the normal state
+    QMargins normalFrame; // the frame around it in that state
+    // Where a window that cannot be placed (Wayland) was told to stand, and its outer
+    // size as the program set it; the compositor decides the rest.
+    QRect unplaced;
+    bool unplacedSet = false;
+    // The frame is declared resizable while the program keeps the window maximised, for
+    // window managers that maximise only a window they may resize.
+    bool resizableWhileAway = false;
+    QTimer* settle = nullptr;
 };

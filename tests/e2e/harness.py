@@ -11,6 +11,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -52,7 +53,7 @@ def wait_until(predicate, what, timeout=None, interval=0.05, seen=None):
         if value:
             return value
         if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what + ("; saw instead: %s" % seen() if seen else ""))
+            raise Failure("timed out waiting for " + what + ("; saw instead: %s" % (seen(),) if seen else ""))
         time.sleep(interval)
 
 
@@ -131,18 +132,43 @@ def parse_ppm(raw):
 # ---- the X session
 
 
-class XSession:
-    """Xvfb on a free display, with openbox managing its windows."""
+def signal_proc(proc, sig, group):
+    """Sends sig to a process we started, or to the whole group it leads."""
+    try:
+        if group:
+            os.killpg(proc.pid, sig)
+        elif proc.poll() is None:
+            proc.send_signal(sig)
+    except ProcessLookupError:
+        pass
 
-    def __init__(self, logdir):
+
+# The window managers a scenario may run under: the command that starts one, managing
+# the display it is given. xfwm4 keeps its settings behind D-Bus (xfconf), so it gets a
+# session bus of its own for as long as it runs.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
+    "icewm": ["icewm"],
+}
+
+
+class XSession:
+    """Xvfb on a free display, with a window manager (openbox unless told otherwise)
+    managing its windows."""
+
+    def __init__(self, logdir, wm="openbox"):
+        check(wm in WINDOW_MANAGERS, "unknown window manager %r" % wm)
         self.logdir = logdir
+        self.wm = wm
         self.procs = []
         self.display = None
         self.env = None
         self.runtime_dir = None
 
     def start(self):
-        for tool in ("Xvfb", "openbox", "xdotool", "wmctrl", "xwininfo", "xprop", "import", "convert"):
+        tools = [WINDOW_MANAGERS[self.wm][0], "xdotool", "wmctrl", "xwininfo", "xprop", "import", "convert"]
+        for tool in ["Xvfb", *tools]:
             check(shutil.which(tool), "tool missing: %s (scripts/deps.sh installs it)" % tool)
         self.runtime_dir = tempfile.mkdtemp(prefix="xdg-")  # private, as Qt wants it
         # A display that another program on the machine grabs at the same moment can
@@ -155,22 +181,38 @@ class XSession:
         for attempt in range(3):
             if self._start_wm(attempt):
                 return self
-        raise Failure("openbox did not start (see %s)" % self.logdir)
+        raise Failure("%s did not start (see %s)" % (self.wm, self.logdir))
 
     def _start_wm(self, attempt):
-        wmlog_path = os.path.join(self.logdir, "openbox-%d.log" % attempt)
+        wmlog_path = os.path.join(self.logdir, "%s-%d.log" % (self.wm, attempt))
+        # Whatever the window manager keeps (settings, caches) stays in the session's
+        # private folder, and it brings up no accessibility bus.
+        home = os.path.join(self.runtime_dir, "wm-home")
+        os.makedirs(home, exist_ok=True)
+        env = dict(self.env, HOME=home, NO_AT_BRIDGE="1")
+        for var in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+            env[var] = os.path.join(home, var.split("_")[1].lower())
         with open(wmlog_path, "wb") as wmlog:
+            # A group of its own, so that stopping it stops what it started (a bus, a
+            # settings daemon) and nothing else.
             wm = subprocess.Popen(
-                ["openbox", "--sm-disable"], env=self.env, stdout=wmlog, stderr=subprocess.STDOUT
+                WINDOW_MANAGERS[self.wm],
+                env=env,
+                stdout=wmlog,
+                stderr=subprocess.STDOUT,
+                start_new_session=True,
             )
         ready = wait_until(
             lambda: wm.poll() is not None or self.run(["wmctrl", "-m"], check_rc=False).returncode == 0,
             "the window manager",
         )
+        wm.own_group = True
         if ready and wm.poll() is None:
             self.procs.append(wm)
             return True
-        print("note: openbox ended at once: %s" % open(wmlog_path, errors="replace").read().strip())
+        signal_proc(wm, signal.SIGTERM, True)
+        wm.wait()
+        print("note: %s ended at once: %s" % (self.wm, open(wmlog_path, errors="replace").read().strip()))
         return False
 
     def _start_server(self, attempt):
@@ -233,15 +275,48 @@ class XSession:
         self.display = None
         return False
 
+    def start_weston(self, backend):
+        """Starts weston on a private socket and runtime folder: "headless", or "x11" as a
+        window on this display, which takes input from here. Returns the environment a
+        Wayland client needs to reach it."""
+        check(shutil.which("weston"), "tool missing: weston (scripts/deps.sh installs it)")
+        folder = tempfile.mkdtemp(prefix="wl-", dir=self.runtime_dir)  # private, as Wayland wants it
+        socket = "slide-wayland"
+        # No animations: a window that zooms in or fades out is nowhere in particular.
+        config = os.path.join(folder, "weston.ini")
+        with open(config, "w") as f:
+            f.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\n")
+        args = ["weston", "--backend=%s-backend.so" % backend, "--socket=" + socket, "--idle-time=0"]
+        args += ["--config=" + config, "--use-pixman"]  # drawn in software: no GPU, no EGL
+        if backend == "x11":
+            args += ["--width=800", "--height=600"]
+        with open(os.path.join(self.logdir, "weston-%s.log" % backend), "wb") as log:
+            weston = subprocess.Popen(
+                args,
+                env=dict(self.env, XDG_RUNTIME_DIR=folder),
+                stdout=log,
+                stderr=subprocess.STDOUT,
+                start_new_session=True,
+            )
+        weston.own_group = True
+        self.procs.append(weston)
+        wait_until(
+            lambda: weston.poll() is not None or os.path.exists(os.path.join(folder, socket)),
+            "weston's socket",
+        )
+        check(weston.poll() is None, "weston ended at once (see %s)" % self.logdir)
+        return {"XDG_RUNTIME_DIR": folder, "WAYLAND_DISPLAY": socket}
+
     def stop(self):
         # Only what this session started, newest first.
         for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
+            group = getattr(proc, "own_group", False)
+            if proc.poll() is None or group:
+                signal_proc(proc, signal.SIGTERM, group)
                 try:
                     proc.wait(10)
                 except subprocess.TimeoutExpired:
-                    proc.kill()
+                    signal_proc(proc, signal.SIGKILL, group)
                     proc.wait()
         self.procs = []
         if self.runtime_dir:
@@ -293,6 +368,16 @@ class XSession:
 
     def wm_state(self, window):
         return self.run(["xprop", "-id", str(window), "_NET_WM_STATE"], check_rc=False).stdout
+
+    def allowed_actions(self, window):
+        """What the window manager offers for the window, as the names after
+        _NET_WM_ACTION_ (MOVE, RESIZE, MAXIMIZE_HORZ ...)."""
+        out = self.run(["xprop", "-id", str(window), "_NET_WM_ALLOWED_ACTIONS"], check_rc=False).stdout
+        return set(re.findall(r"_NET_WM_ACTION_(\w+)", out))
+
+    def screen_size(self):
+        out = self.run(["xwininfo", "-root"]).stdout
+        return tuple(int(re.search(label + r":\s+(\d+)", out).group(1)) for label in ("Width", "Height"))
 
     def title(self, window):
         return self.run(["xdotool", "getwindowname", str(window)], check_rc=False).stdout.strip()
@@ -357,6 +442,10 @@ class Game:
         self.log = None
         self.last_press = None
         self.launcher = []  # a command prefix to start it through (a mount namespace, another user)
+        self.args = []  # what follows the program's name on its command line
+        self.platform = "xcb"  # QT_QPA_PLATFORM for it; None leaves the choice to the program
+        self.env = {}  # more environment for it; None removes a variable
+        self.on_x = True  # its window shows on the X display (not only under Wayland)
 
     # -- life cycle
 
@@ -366,13 +455,25 @@ class Game:
         env = dict(self.x.env)
         env["SDL_AUDIODRIVER"] = "disk"
         env["SDL_DISKAUDIOFILE"] = self.sound_path
-        env["QT_QPA_PLATFORM"] = "xcb"
+        if self.platform is not None:
+            env["QT_QPA_PLATFORM"] = self.platform
+        for var, value in self.env.items():
+            if value is None:
+                env.pop(var, None)
+            else:
+                env[var] = value
         self.log = os.path.join(self.folder, "program-%d.log" % self.starts)
         with open(self.log, "wb") as log:
             self.proc = subprocess.Popen(
-                [*self.launcher, self.exe], cwd=self.folder, env=env, stdout=log, stderr=subprocess.STDOUT
+                [*self.launcher, self.exe, *self.args],
+                cwd=self.folder,
+                env=env,
+                stdout=log,
+                stderr=subprocess.STDOUT,
             )
-        self.window = wait_until(self._find_main_window, "the window %r to show" % WINDOW_TITLE)
+        self.window = None
+        if self.on_x:
+            self.window = wait_until(self._find_main_window, "the window %r to show" % WINDOW_TITLE)
         return self
 
     def _windows_of_process(self):

@@ -1,0 +1,140 @@
+#include "vcl/WindowSystem.h"
+
+#include <QGuiApplication>
+#include <QSize>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace WindowSystem {
+
+namespace {
+
+xcb_connection_t* X11Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The native window of a shown or created top-level widget, or 0.
+xcb_window_t NativeWindow(const QWidget* Window) {
+    const QWindow* handle = Window->windowHandle();
+    return handle && handle->handle() ? static_cast<xcb_window_t>(handle->winId()) : 0;
+}
+
+xcb_atom_t Atom(xcb_connection_t* C, const char* Name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(C, 0, static_cast<std::uint16_t>(std::strlen(Name)), Name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(C, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// The Motif window-manager hints, the one X11 way of saying which functions and
+// decorations a frame has.
+enum : std::uint32_t {
+    HintsFunctions = 1u << 0,
+    HintsDecorations = 1u << 1,
+    FuncResize = 1u << 1,
+    FuncMove = 1u << 2,
+    FuncMinimize = 1u << 3,
+    FuncMaximize = 1u << 4,
+    FuncClose = 1u << 5,
+    DecorBorder = 1u << 1,
+    DecorTitle = 1u << 3,
+    DecorMenu = 1u << 4,
+    DecorMinimize = 1u << 5,
+    DecorMaximize = 1u << 6,
+};
+
+} // namespace
+
+void ChoosePlatform() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland"); // Wayland only if the X display fails
+}
+
+bool CanPlaceWindows() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void DeclareFrame(QWidget* Window, bool Resizable) {
+    xcb_connection_t* c = X11Connection();
+    const xcb_window_t window = NativeWindow(Window);
+    if (!c || !window) return;
+    static const xcb_atom_t hintsAtom = Atom(c, "_MOTIF_WM_HINTS");
+    if (hintsAtom == XCB_ATOM_NONE) return;
+    const std::uint32_t hints[5] = {
+        HintsFunctions | HintsDecorations,
+        FuncMove | FuncMinimize | FuncMaximize | FuncClose | (Resizable ? FuncResize : 0u),
+        DecorBorder | DecorTitle | DecorMenu | DecorMinimize | DecorMaximize,
+        0,
+        0,
+    };
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, hintsAtom, hintsAtom, 32, 5, hints);
+    xcb_flush(c);
+}
+
+namespace {
+
+// The atoms of an atom-list property of the window (empty when it has none).
+std::vector<xcb_atom_t> AtomList(xcb_connection_t* C, xcb_window_t Window, xcb_atom_t Property) {
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(C, 0, Window, Property, XCB_ATOM_ATOM, 0, 64);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(C, cookie, nullptr);
+    std::vector<xcb_atom_t> atoms;
+    if (reply && reply->format == 32) {
+        const auto* first = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        atoms.assign(first, first + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return atoms;
+}
+
+bool Holds(const std::vector<xcb_atom_t>& Atoms, xcb_atom_t Atom) {
+    return std::find(Atoms.begin(), Atoms.end(), Atom) != Atoms.end();
+}
+
+} // namespace
+
+bool MaximiseOffered(const QWidget* Window) {
+    xcb_connection_t* c = X11Connection();
+    const xcb_window_t window = NativeWindow(Window);
+    if (!c || !window) return false;
+    static const xcb_atom_t actions = Atom(c, "_NET_WM_ALLOWED_ACTIONS");
+    static const xcb_atom_t horizontal = Atom(c, "_NET_WM_ACTION_MAXIMIZE_HORZ");
+    static const xcb_atom_t vertical = Atom(c, "_NET_WM_ACTION_MAXIMIZE_VERT");
+    const std::vector<xcb_atom_t> offered = AtomList(c, window, actions);
+    return Holds(offered, horizontal) && Holds(offered, vertical);
+}
+
+bool AwayOnServer(const QWidget* Window) {
+    xcb_connection_t* c = X11Connection();
+    const xcb_window_t window = NativeWindow(Window);
+    if (!c || !window) return false;
+    static const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+    static const xcb_atom_t horizontal = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    static const xcb_atom_t vertical = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
+    static const xcb_atom_t fullScreen = Atom(c, "_NET_WM_STATE_FULLSCREEN");
+    const std::vector<xcb_atom_t> now = AtomList(c, window, state);
+    return Holds(now, horizontal) || Holds(now, vertical) || Holds(now, fullScreen);
+}
+
+bool RequestClientSize(QWidget* Window, QSize Size) {
+    xcb_connection_t* c = X11Connection();
+    const xcb_window_t window = NativeWindow(Window);
+    if (!c || !window) return false;
+    const std::uint32_t values[2] = {static_cast<std::uint32_t>(Size.width()),
+                                     static_cast<std::uint32_t>(Size.height())};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(c);
+    return true;
+}
+
+} // namespace WindowSystem

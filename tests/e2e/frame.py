@@ -1,0 +1,254 @@
+"""The window's frame and its place: maximising by the player and by the settings file,
+restoring, sizes forced from outside, full screen, the command line, under several
+window managers."""
+
+import time
+
+from harness import CLIENT_SIZE, Failure, check, wait_until
+from scenarios import WINDOW_SECTION, set_window_section, wait_board, wait_maximised
+
+MAXIMISE = {"MAXIMIZE_HORZ", "MAXIMIZE_VERT"}
+
+
+def under(wm):
+    """Marks a scenario as run under the named window manager."""
+
+    def mark(scenario):
+        scenario.wm = wm
+        return scenario
+
+    return mark
+
+
+def maximised(game):
+    state = game.x.wm_state(game.window)
+    return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+
+
+def wait_normal(game, frame=None, what="the window back in its normal state"):
+    """Waits until the window is neither maximised nor full-screen, its client area has
+    the designed size and, if given, its frame stands at frame; returns the frame."""
+    x = game.x
+
+    def probe():
+        state = x.wm_state(game.window)
+        if "MAXIMIZED" in state or "FULLSCREEN" in state or game.client_size() != CLIENT_SIZE:
+            return None
+        bounds = x.frame_bounds(game.window)
+        return (frame is None or bounds == frame) and bounds
+
+    return wait_until(
+        probe,
+        what + ("" if frame is None else " at %s" % (frame,)),
+        seen=lambda: "%s, client %s, %s"
+        % (x.frame_bounds(game.window), game.client_size(), x.wm_state(game.window).strip()),
+    )
+
+
+def wait_still(game, what, seconds=1.0):
+    """Waits until the window's frame has stood still for a moment (a window manager
+    may place a window in more than one step); returns the frame."""
+    x = game.x
+    seen = {"frame": None, "since": time.monotonic()}
+
+    def probe():
+        frame = x.frame_bounds(game.window)
+        if frame != seen["frame"]:
+            seen["frame"], seen["since"] = frame, time.monotonic()
+            return None
+        return time.monotonic() - seen["since"] >= seconds and frame
+
+    return wait_until(probe, what, seen=lambda: seen["frame"])
+
+
+def set_wm_state(game, change, *states):
+    game.x.run(["wmctrl", "-i", "-r", str(game.window), "-b", ",".join([change, *states])])
+
+
+def check_actions(game, offered, refused, when):
+    actions = game.x.allowed_actions(game.window)
+    print("allowed actions %s: %s" % (when, " ".join(sorted(actions))))
+    check(
+        offered <= actions,
+        "%s the window manager does not offer %s: %s" % (when, offered - actions, actions),
+    )
+    check(not refused & actions, "%s the window manager offers %s" % (when, refused & actions))
+
+
+def saved_bounds(game):
+    section = game.ini().get(WINDOW_SECTION, {})
+    try:
+        return section.get("Max"), tuple(int(section[k]) for k in ("Left", "Top", "Width", "Height"))
+    except (KeyError, ValueError):
+        raise Failure("no window bounds saved: %s" % section) from None
+
+
+def check_saved(game, max_flag, bounds, when):
+    saved = saved_bounds(game)
+    check(
+        saved == (max_flag, bounds),
+        "%s: saved Max=%s %s, expected Max=%s %s" % (when, *saved, max_flag, bounds),
+    )
+
+
+def forced_size_is_put_back(game, frame):
+    """A size forced on the window from outside (as a resize by the window manager
+    would be) is undone at once, and the window stays where it stood."""
+    x = game.x
+    x.xdotool("windowsize", game.window, 400, 330)
+    # The forced size lasts only a moment; a loaded machine may not let us see it.
+    try:
+        wait_until(lambda: game.client_size() != CLIENT_SIZE, "the forced size", timeout=2, interval=0.01)
+    except Failure:
+        print("note: the forced size was undone before it could be seen")
+    wait_normal(game, frame, "the designed client area put back after a forced size")
+
+
+def player_maximise(ctx):
+    """The player maximises through the window manager, restores, maximises again and
+    closes: the board is centred on black while maximised, the frame is fixed again
+    after every restore, the close saves the bounds from before the maximise, and the
+    next start is maximised."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=7)
+    check_actions(game, MAXIMISE, {"RESIZE"}, "at start")
+    x = game.x
+    x.xdotool("windowmove", game.window, 150, 120)
+    normal = wait_still(game, "the window still at its new place")
+    check(normal[:2] != (0, 0), "test error: the window did not move")
+
+    set_wm_state(game, "add", "maximized_vert", "maximized_horz")
+    ctx.keep("player-maximised.png", wait_maximised(game))
+    set_wm_state(game, "remove", "maximized_vert", "maximized_horz")
+    wait_normal(game, normal, "the window restored where it stood")
+    check_actions(game, MAXIMISE, {"RESIZE"}, "after a restore")
+    forced_size_is_put_back(game, normal)
+
+    set_wm_state(game, "add", "maximized_vert", "maximized_horz")
+    wait_maximised(game)
+    game.close_and_wait()
+    check_saved(game, "1", normal, "closed while maximised by the player")
+
+    game.start()
+    wait_maximised(game)
+    game.close_and_wait()
+    check_saved(game, "1", normal, "closed again after a maximised start")
+
+
+@under("xfwm4")
+def player_maximise_xfwm4(ctx):
+    """xfwm4 offers maximise and not resize."""
+    player_maximise(ctx)
+
+
+@under("icewm")
+def player_maximise_icewm(ctx):
+    """icewm offers maximise; with the frame's hints it offers no resize either."""
+    player_maximise(ctx)
+
+
+def openbox_frame(ctx):
+    """Under openbox the frame offers neither maximise nor resize and the player cannot
+    maximise; a forced size is put back; Max=1 still maximises, and three restarts write
+    back exactly the bounds they read."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=7)
+    check_actions(game, {"MOVE", "CLOSE", "MINIMIZE"}, MAXIMISE | {"RESIZE"}, "at start")
+    normal = wait_still(game, "the window placed by the window manager")
+    set_wm_state(game, "add", "maximized_vert", "maximized_horz")
+    time.sleep(1)  # a maximise would have come by now
+    check(not maximised(game), "the window manager maximised the window")
+    forced_size_is_put_back(game, normal)
+    game.close_and_wait()
+    check_saved(game, "0", normal, "after a normal close")
+
+    set_window_section(game, Max=1)
+    for run in range(1, 4):
+        game.start()
+        wait_maximised(game)
+        game.close_and_wait()
+        check_saved(game, "1", normal, "after maximised start %d" % run)
+    # The player restores a window the program maximised: fixed again, where it was.
+    game.start()
+    wait_maximised(game)
+    set_wm_state(game, "remove", "maximized_vert", "maximized_horz")
+    wait_normal(game, normal, "the window restored by the player")
+    check_actions(game, {"MOVE"}, MAXIMISE | {"RESIZE"}, "after a restore")
+    game.close_and_wait()
+    check_saved(game, "0", normal, "closed after a restore")
+
+
+def far_bounds_maximised(ctx):
+    """Max=1 with normal bounds past the screen's edges: the window starts maximised and
+    the close writes Max=1 with the normal bounds pulled onto the screen."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=7)
+    game.close_and_wait()
+    width, height = saved_bounds(game)[1][2:]
+    screen_w, screen_h = game.x.screen_size()
+    cases = [
+        ("past the bottom right", (screen_w - 80, screen_h - 100), (screen_w - width, screen_h - height)),
+        ("past the bottom", (100, screen_h - 100), (100, screen_h - height)),
+        ("past the right", (screen_w - 80, 100), (screen_w - width, 100)),
+        ("above and left", (-10, -30), (0, 0)),
+    ]
+    for what, (left, top), (want_left, want_top) in cases:
+        set_window_section(game, Max=1, Left=left, Top=top, Width=width, Height=height)
+        game.start()
+        try:
+            wait_maximised(game)
+            game.close_and_wait()
+            check_saved(game, "1", (want_left, want_top, width, height), "closed")
+        except Failure as failure:
+            raise Failure("normal bounds %s: %s" % (what, failure)) from None
+
+
+def command_line(ctx):
+    """The toolkit's own switches on the command line change nothing on the screen."""
+    game = ctx.game().start()
+    plain = wait_board(game, 3, empty=7).img
+    game.close_and_wait()
+    switches = (["-reverse"], ["-platform", "offscreen"], ["-geometry", "600x500+0+0"], ["-style", "windows"])
+    for args in switches:
+        game.args = args
+        game.start()  # with -platform obeyed, no window would come on this display
+        try:
+            board = wait_board(game, 3, empty=7)
+            check(game.client_size() == CLIENT_SIZE, "client area %s" % (game.client_size(),))
+            if board.img != plain:
+                ctx.keep("command-line%s.png" % "".join(args).replace(" ", ""), board.img)
+                raise Failure("the window looks different")
+            game.close_and_wait()
+        except Failure as failure:
+            raise Failure("started with %s: %s" % (" ".join(args), failure)) from None
+
+
+def fullscreen_close(ctx):
+    """Closed while the window manager shows it full-screen: the normal bounds are saved
+    with Max=0, and the next start has the designed client area."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=7)
+    normal = wait_still(game, "the window placed by the window manager")
+    set_wm_state(game, "add", "fullscreen")
+    screen = game.x.screen_size()
+    wait_until(
+        lambda: "FULLSCREEN" in game.x.wm_state(game.window) and game.client_size() == screen,
+        "the window full-screen",
+        seen=game.client_size,
+    )
+    game.close_and_wait()
+    check_saved(game, "0", normal, "closed full-screen")
+    game.start()
+    wait_board(game, 3, empty=7)
+    wait_normal(game, normal, "the next start in its normal bounds")
+    game.close_and_wait()
+
+
+SCENARIOS = {
+    "player_maximise_xfwm4": player_maximise_xfwm4,
+    "player_maximise_icewm": player_maximise_icewm,
+    "openbox_frame": openbox_frame,
+    "far_bounds_maximised": far_bounds_maximised,
+    "command_line": command_line,
+    "fullscreen_close": fullscreen_close,
+}
