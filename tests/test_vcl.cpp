@@ -18,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -707,6 +710,40 @@ TEST(FontTest, FontNamesResolveToInstalledFaces) {
         EXPECT_EQ(info.pixelSize(), c.font.Height);
         EXPECT_EQ(info.bold(), c.bold);
     }
+}
+
+// A signal to end the program closes its main form as the player would; a second one,
+// while that close waits on an error box, ends the program at once. Played in a child
+// process, which the second signal ends.
+TEST(ShutdownTest, ASignalClosesTheMainFormAndASecondEndsTheProgram) {
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        TForm* main = nullptr;
+        Application->CreateForm(main);
+        main->OnClose = [&](TObject*, TCloseAction&) {
+            if (::write(report[1], "c", 1) != 1) _exit(3);
+            throw Exception("Unable to write to /x.ini"); // the close waits on its box
+        };
+        for (int i = 0; i < 20; ++i)
+            QTest::qWait(5);
+        ::raise(SIGTERM);
+        if (!WaitForErrorBox()) _exit(4);
+        ::raise(SIGTERM);
+        for (int i = 0; i < 200; ++i)
+            QTest::qWait(5);
+        _exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    char closes[8] = {};
+    const ssize_t n = ::read(report[0], closes, sizeof closes);
+    ::close(report[0]);
+    EXPECT_EQ(n, 1) << "the main form's close handler ran " << n << " times";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+        << "the child ended with status " << status;
 }
 
 // Last of all, as it ends the program's event loop for good.

@@ -14,16 +14,16 @@ int pipeFds[2] = {-1, -1};
 struct sigaction previous[Signals.size()];
 bool handled[Signals.size()];
 
-extern "C" void OnCloseSignal(int) {
+extern "C" void OnCloseSignal(int Signal) {
     const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(pipeFds[1], &byte, 1); // a full pipe has one already
+    const char byte = static_cast<char>(Signal);
+    [[maybe_unused]] ssize_t n = ::write(pipeFds[1], &byte, 1); // a full pipe has some already
     errno = saved;
 }
 
 } // namespace
 
-TCloseSignals::TCloseSignals(std::function<void()> OnSignal, QObject* Parent)
+TCloseSignals::TCloseSignals(std::function<void(int)> OnSignal, QObject* Parent)
     : QObject(Parent), onSignal(std::move(OnSignal)) {
     if (pipeFds[0] >= 0 || ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
     notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
@@ -51,7 +51,13 @@ TCloseSignals::~TCloseSignals() {
 
 void TCloseSignals::Drain() {
     char bytes[64];
-    while (::read(pipeFds[0], bytes, sizeof bytes) > 0) {
-    }
-    if (onSignal) onSignal();
+    int signal = 0;
+    for (ssize_t n; (n = ::read(pipeFds[0], bytes, sizeof bytes)) > 0;)
+        signal = bytes[n - 1];
+    if (signal && onSignal) onSignal(signal);
+}
+
+void TCloseSignals::Default(int Signal) {
+    ::signal(Signal, SIG_DFL);
+    ::raise(Signal);
 }

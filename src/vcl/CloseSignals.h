@@ -9,8 +9,10 @@ class QSocketNotifier;
 class TCloseSignals : public QObject {
   public:
     // Handles SIGTERM, SIGHUP and SIGINT, but for those the program was started with
-    // ignored, until this object goes.
-    explicit TCloseSignals(std::function<void()> OnSignal, QObject* Parent = nullptr);
+    // ignored, until this object goes. OnSignal gets the signal's number.
+    explicit TCloseSignals(std::function<void(int)> OnSignal, QObject* Parent = nullptr);
+    // Ends the program as the signal would have without this object.
+    static void Default(int Signal);
     ~TCloseSignals() override;
     TCloseSignals(const TCloseSignals&) = delete;
     TCloseSignals& operator=(const TCloseSignals&) = delete;
@@ -18,6 +20,6 @@ class TCloseSignals : public QObject {
   private:
     void Drain();
 
-    std::function<void()> onSignal;
+    std::function<void(int)> onSignal;
     QSocketNotifier* notifier = nullptr;
 };

@@ -697,9 +697,10 @@ TApplication::TApplication(int& argc, char** argv)
     soundDeviceRequested = false;
     QApplication::setWindowIcon(MainIcon());
     // Asked to end by a signal (a logout, Ctrl+C in a terminal), the program closes its
-    // main window, as the player would, so that what closing saves is saved.
-    d->closeSignals = std::make_unique<TCloseSignals>([this] {
-        if (d->closeAsked || d->terminated || !mainForm) return;
+    // main window, as the player would, so that what closing saves is saved. Asked again
+    // while that close is under way, or with no window to close, it ends at once.
+    d->closeSignals = std::make_unique<TCloseSignals>([this](int Signal) {
+        if (d->closeAsked || d->terminated || !mainForm) return TCloseSignals::Default(Signal);
         d->closeAsked = true;
         mainForm->Close();
     });
