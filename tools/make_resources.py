@@ -133,14 +133,16 @@ def dist_to_segment(px, py, a, b):
 
 
 def tick_mask(size):
-    """The check mark as a set of (x, y) cells inside a size x size square."""
-    stroke = [(3.5, 8.5), (7.0, 12.0), (14.5, 4.5)]
+    """The check mark as a set of (x, y) cells inside a size x size square: drawn for 18,
+    its stroke and width scaled for other sizes."""
+    k = size / 18
+    stroke = [(3.5 * k, 8.5 * k), (7.0 * k, 12.0 * k), (14.5 * k, 4.5 * k)]
     cells = set()
     for y in range(size):
         for x in range(size):
             cx, cy = x + 0.5, y + 0.5
             d = min(dist_to_segment(cx, cy, stroke[i], stroke[i + 1]) for i in range(2))
-            if d <= 1.45:
+            if d <= 1.45 * k:
                 cells.add((x, y))
     return cells
 
@@ -177,20 +179,6 @@ def start_glyph():
 # where the 18 x 18 one would be enlarged. Drawn on its own; the 1x picture is untouched.
 
 
-def tick_mask_2x():
-    """The check mark of tick_mask(18), stroke and width doubled, in a 36 x 36 square."""
-    size = 36
-    stroke = [(7.0, 17.0), (14.0, 24.0), (29.0, 9.0)]
-    cells = set()
-    for y in range(size):
-        for x in range(size):
-            cx, cy = x + 0.5, y + 0.5
-            d = min(dist_to_segment(cx, cy, stroke[i], stroke[i + 1]) for i in range(2))
-            if d <= 2.9:
-                cells.add((x, y))
-    return cells
-
-
 def start_glyph_2x():
     olive = (127, 127, 0)
     green = (0, 160, 0)
@@ -199,7 +187,7 @@ def start_glyph_2x():
     grey = (128, 128, 128)
     size = 36
     pixels = [[olive] * (2 * size) for _ in range(size)]
-    tick = tick_mask_2x()
+    tick = tick_mask(size)
 
     # Enabled: the green mark with a dark blue shadow two pixels deep under its lower edge.
     for x, y in tick:

@@ -10,6 +10,7 @@ from harness import CLICK, TIMEOUT, WIN, Failure, check, wait_until
 from scenarios import (
     FIRST_BOARD,
     Board,
+    check_still_solved,
     choose_size,
     solve,
     sync_with_menu,
@@ -58,15 +59,7 @@ def arrow_keys(ctx):
     # Solved: an arrow that would move a tile moves nothing and makes no sound.
     game.x.key("Down")
     sync_with_menu(game, *board.center(0))
-    wait_picture(
-        game,
-        lambda img: Board(img, board.origin, 3, 8).picture(),
-        board.picture(),
-        "the solved board to stay as it was after Down",
-    )
-    check(game.counter(game.capture()) == counter_won, "the counter changed on an arrow after the solve")
-    game.wait_sound_settled()
-    check(game.sound().find(CLICK, win_end) < 0, "a click sounded for an arrow after the solve")
+    check_still_solved(game, board, counter_won, win_end, "Down")
 
     # "D", and the arrows move again, counting from 0.
     game.activate()

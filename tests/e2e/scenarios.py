@@ -221,6 +221,20 @@ def check_silent(game, start, what):
     )
 
 
+def check_still_solved(game, board, counter_won, win_end, what):
+    """After a solve, what (a press, a key) left the board, the counter and the sound as
+    they were."""
+    wait_picture(
+        game,
+        lambda img: Board(img, board.origin, 3, 8).picture(),
+        board.picture(),
+        "the solved board to stay as it was after %s" % what,
+    )
+    check(game.counter(game.capture()) == counter_won, "the counter changed on %s after the solve" % what)
+    game.wait_sound_settled()
+    check(game.sound().find(CLICK, win_end) < 0, "a click sounded for %s after the solve" % what)
+
+
 def solve(start, n=3):
     """The cells to click, in order, to solve the board (breadth-first search)."""
     goal = tuple(list(range(1, n * n)) + [0])
@@ -364,15 +378,7 @@ def winning(ctx):
     # A solved board takes no moves (and makes no sound) until "D".
     game.click(*board.center(5))
     sync_with_menu(game, *board.center(7))
-    wait_picture(
-        game,
-        lambda img: Board(img, board.origin, 3, 8).picture(),
-        board.picture(),
-        "the solved board to stay as it was",
-    )
-    check(game.counter(game.capture()) == counter_won, "the counter changed on a press after the solve")
-    game.wait_sound_settled()
-    check(game.sound().find(CLICK, win_end) < 0, "a click sounded for a press after the solve")
+    check_still_solved(game, board, counter_won, win_end, "a press")
 
     game.activate()
     game.x.key("D")
