@@ -247,32 +247,14 @@ def screen_reader(ctx):
         game.activate()
         game.x.key("Left")
         board = wait_board(game, 3, empty=8, what="Left to slide tile 6 into the empty cell")
-        wait_view(
-            reader,
-            "tile 6 at row 3, column 2 and Moves: 1",
-            lambda v: v.tiles()["6"] == "row 3, column 2" and v.counter["name"] == "Moves: 1",
-        )
-        wait_events(
-            reader,
-            "the changes of tile 6's place and of the counter to be announced",
-            [("accessible-description", "6", "row 3, column 2"), ("accessible-name", "Moves: 1", "")],
-        )
+        wait_moved(reader, "6", "row 3, column 2", 1)
 
         # A tile's press slides it as a click would: the player sees it move.
         view = wait_view(reader, "the board", lambda v: True)
         done = reader.ask(op="act", app=APP, path=view.tile_path("4"), action="Press")
         check(done.get("done"), "the press on tile 4 was refused: %s" % done)
         board = wait_board(game, 3, empty=5, what="tile 4 to slide down after its press")
-        wait_view(
-            reader,
-            "tile 4 at row 3, column 3 and Moves: 2",
-            lambda v: v.tiles()["4"] == "row 3, column 3" and v.counter["name"] == "Moves: 2",
-        )
-        wait_events(
-            reader,
-            "the changes of tile 4's place and of the counter to be announced",
-            [("accessible-description", "4", "row 3, column 3"), ("accessible-name", "Moves: 2", "")],
-        )
+        wait_moved(reader, "4", "row 3, column 3", 2)
 
         # A press on a tile that cannot move changes nothing.
         reader.ask(op="act", app=APP, path=view.tile_path("1"), action="Press")
@@ -299,6 +281,22 @@ def screen_reader(ctx):
         game.close_and_wait()
     finally:
         reader.close()
+
+
+def wait_moved(reader, tile, place, moves):
+    """Waits until the tile is read at its new place with the counter at moves, and both
+    changes have been announced."""
+    counter = "Moves: %d" % moves
+    wait_view(
+        reader,
+        "tile %s at %s and %s" % (tile, place, counter),
+        lambda v: v.tiles()[tile] == place and v.counter["name"] == counter,
+    )
+    wait_events(
+        reader,
+        "the changes of tile %s's place and of the counter to be announced" % tile,
+        [("accessible-description", tile, place), ("accessible-name", counter, "")],
+    )
 
 
 def read_counter(reader):
