@@ -73,13 +73,15 @@ fuzz: deps
 # The peers it compares with are installed first; the script builds what it runs.
 bench: deps
 	@scripts/deps.sh bench
-	BUILD=$(BUILD) scripts/bench.sh
+	BUILD=$(BUILD) bench/bench.sh
 
 screenshot: build
 	scripts/screenshot.sh $(BUILD)
 
 format:
-	clang-format -i src/*.cpp src/*.h src/vcl/*.cpp src/vcl/*.h tests/*.cpp tests/*.h tests/fuzz/*.cpp tests/fuzz/*.h
+	clang-format -i src/*.cpp src/*.h src/vcl/*.cpp src/vcl/*.h tests/*.cpp tests/*.h tests/fuzz/*.cpp tests/fuzz/*.h \
+	  bench/*.cpp bench/*.h
 
+# Every build folder the targets above make.
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz

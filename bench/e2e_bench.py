@@ -22,8 +22,17 @@ import time
 
 SGT = "/usr/games/sgt-fifteen"
 TAQUIN = "/usr/games/gnome-taquin"
-# The same board as our first start: 1 7 2 / 3 8 4 / 5 _ 6.
-SGT_GAME = "3x3:1,7,2,3,8,4,5,0,6"
+
+
+def first_board(size):
+    """Our first start's board of that size, row by row, 0 for the empty cell."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "first_boards.txt")
+    rows = (line.split(":") for line in open(path) if line.strip() and not line.startswith("#"))
+    return next(tuple(map(int, cells.split())) for n, cells in rows if int(n) == size)
+
+
+# The same board as our first start.
+SGT_GAME = "3x3:" + ",".join(map(str, first_board(3)))
 
 # name, label, unit, lower is better
 METRICS = [

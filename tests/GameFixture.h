@@ -1,8 +1,11 @@
 #pragma once
 // A puzzle window on the offscreen platform, with a settings file of its own beside
 // the test program, and helpers to read the board as the player sees it.
+#include "FileUtil.h"
+#include "GameWindow.h"
 #include "Ini_U.h"
 #include "Slide1.h"
+#include "TestUtil.h"
 #include "vcl/IniFiles.h"
 #include "vcl/MMSystem.h"
 #include "vcl/Resources.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -24,27 +28,13 @@ struct SlideWindowProbe {
     static std::array<TPoint, 65>& HomeCells(TSlideWindow* w) { return w->HomeCells; }
 };
 
-inline String SettingsPath() {
-    return ChangeFileExt(GetModuleFileName(), ".ini");
-}
-
-inline void RemoveSettings() {
-    const QString path = QString::fromStdString(SettingsPath());
-    QFile::remove(path);
-    QDir(path).removeRecursively();
-}
-
 inline void WriteSettingsText(const std::string& text) {
     RemoveSettings();
-    QFile f(QString::fromStdString(SettingsPath()));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), static_cast<qint64>(text.size()));
+    WriteAll(SettingsPath(), text);
 }
 
 inline std::string ReadSettingsText() {
-    QFile f(QString::fromStdString(SettingsPath()));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll().toStdString();
+    return ReadAll(SettingsPath());
 }
 
 // Writes to the settings file fail while a folder stands in its place.
@@ -53,32 +43,31 @@ inline void MakeSettingsUnwritable() {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(SettingsPath())));
 }
 
-inline const void* Cue(const char* name) {
-    return LockResource(LoadResource(FindResource(name, "WAVE")));
+// Board (cells row by row, 0 for the empty one) with tiles A and B exchanged.
+inline std::vector<int> Exchanged(std::vector<int> Board, int A, int B) {
+    std::iter_swap(std::find(Board.begin(), Board.end(), A),
+                   std::find(Board.begin(), Board.end(), B));
+    return Board;
+}
+
+// Board with Tile slid into the empty cell.
+inline std::vector<int> Moved(const std::vector<int>& Board, int Tile) {
+    return Exchanged(Board, Tile, 0);
 }
 
 class GameTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        RemoveSettings();
-        RandomState = 0;
-        w = std::make_unique<TSlideWindow>(nullptr);
-        SlideWindow = w.get();
-        w->DoCreate();
-        w->Show();
-        QApplication::processEvents();
+        game = std::make_unique<GameWindow>();
+        w = game->get();
     }
     void TearDown() override {
-        if (w) w->DoDestroy();
-        w.reset();
-        SlideWindow = nullptr;
-        RemoveSettings();
+        w = nullptr;
+        game.reset();
     }
 
-    // The deferred start-up, run at once rather than after half a second.
-    void StartUp() { w->Timer1Timer(w->Timer1); }
-
-    TPanel* Tile(int k) { return dynamic_cast<TPanel*>(w->FindComponent("Btn" + IntToStr(k))); }
+    void StartUp() { game->StartUp(); }
+    TPanel* Tile(int k) { return game->Tile(k); }
     int Size() { return 240 / w->Btn1->Width; }
 
     // The tile number on each cell, row by row; 0 for the empty cell.
@@ -122,7 +111,8 @@ class GameTest : public ::testing::Test {
     }
     void Type(char c) { QTest::keyClicks(w->BitBtn1->Widget(), QString(QChar(c))); }
     int Count() { return w->Panel3->Tag; }
-    bool Busy() { return SlideWindowProbe::Busy(w.get()); }
+    bool Busy() { return SlideWindowProbe::Busy(w); }
 
-    std::unique_ptr<TSlideWindow> w;
+    std::unique_ptr<GameWindow> game;
+    TSlideWindow* w = nullptr;
 };

@@ -14,6 +14,12 @@
 #include <utility>
 #include <vector>
 
+// An embedded recording, as the program hands it to the sound device.
+inline const unsigned char* Cue(const char* Name) {
+    return static_cast<const unsigned char*>(
+        LockResource(LoadResource(FindResource(Name, "WAVE"))));
+}
+
 // The error box the application shows, if one is open now.
 inline QMessageBox* OpenErrorBox() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -21,13 +27,21 @@ inline QMessageBox* OpenErrorBox() {
     return nullptr;
 }
 
+// Runs the event loop until Done holds or Ms milliseconds have passed; whether it held.
+template <typename F> bool WaitFor(F Done, int Ms = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!Done()) {
+        if (clock.elapsed() > Ms) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
 // The error box once the application has shown it, or nullptr after three seconds.
 inline QMessageBox* WaitForErrorBox() {
-    QElapsedTimer waited;
-    waited.start();
     QMessageBox* box = nullptr;
-    while (!(box = OpenErrorBox()) && waited.elapsed() < 3000)
-        QTest::qWait(1);
+    WaitFor([&] { return (box = OpenErrorBox()) != nullptr; });
     return box;
 }
 

@@ -95,8 +95,8 @@ TEST_F(AccessibleTest, TheCounterReadsMovesAndFollowsTheDigits) {
     EXPECT_EQ(Text(w->Panel3, QAccessible::Name), "Moves: 2");
     Type('D');
     EXPECT_EQ(Text(w->Panel3, QAccessible::Name), "Moves: 0");
-    EXPECT_EQ(Text(w.get(), QAccessible::Name), "Slide Puzzle");
-    EXPECT_EQ(Accessible(w.get())->role(), QAccessible::Window);
+    EXPECT_EQ(Text(w, QAccessible::Name), "Slide Puzzle");
+    EXPECT_EQ(Accessible(w)->role(), QAccessible::Window);
 }
 
 TEST_F(AccessibleTest, ATilesPressIsALeftPress) {
@@ -108,11 +108,11 @@ TEST_F(AccessibleTest, ATilesPressIsALeftPress) {
     EXPECT_EQ(Count(), 0);
 
     ASSERT_TRUE(Press(Tile(6)));
-    EXPECT_EQ(Board(), (std::vector<int>{1, 7, 2, 3, 8, 4, 5, 6, 0}));
+    EXPECT_EQ(Board(), Moved(FirstBoard(3), 6));
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(SoundTrace().Calls, calls + 1) << "the click";
 
-    SlideWindowProbe::Busy(w.get()) = true;
+    SlideWindowProbe::Busy(w) = true;
     ASSERT_TRUE(Press(Tile(6)));
     EXPECT_EQ(EmptyCell(), 8) << "nothing moves while the board takes no moves";
 

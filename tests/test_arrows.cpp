@@ -46,7 +46,7 @@ class ArrowTest : public GameTest {
     // Plays one arrow on the arrangement Cells and checks that exactly the tile on cell
     // From (or none, for -1) slid into the empty cell, counted and clicked.
     void Check(const std::vector<int>& Cells, const Arrow& A, int From) {
-        SlideWindowProbe::Busy(w.get()) = false;
+        SlideWindowProbe::Busy(w) = false;
         w->Panel3->Tag = 0;
         Arrange(Cells);
         const int empty = EmptyCell();

@@ -53,14 +53,14 @@ TEST_F(GameTest, SeedIsMillisecondsSinceMidnightUtc) {
 // by exchanging the two highest tiles.
 TEST_F(GameTest, DealsFromStateZero) {
     StartUp();
-    EXPECT_EQ(Board(), (std::vector<int>{1, 7, 2, 3, 8, 4, 5, 0, 6}));
-    const std::vector<int> unmended{1, 8, 2, 3, 7, 4, 5, 0, 6};
+    EXPECT_EQ(Board(), FirstBoard(3));
+    const std::vector<int> unmended = Exchanged(FirstBoard(3), 7, 8);
     EXPECT_FALSE(IsSolvable(unmended.data(), 3));
     EXPECT_TRUE(IsSolvable(Board().data(), 3));
 
     RandomState = 0;
     w->MakeArray(3);
-    EXPECT_EQ(Board(), (std::vector<int>{1, 7, 2, 3, 8, 4, 5, 0, 6}));
+    EXPECT_EQ(Board(), FirstBoard(3));
     std::uint32_t state = 0;
     for (int i = 0; i < 45; i++)
         state = Lcg(state);
@@ -68,7 +68,7 @@ TEST_F(GameTest, DealsFromStateZero) {
 
     RandomState = 0;
     w->MakeArray(4);
-    EXPECT_EQ(Board(), (std::vector<int>{1, 14, 4, 5, 11, 6, 3, 7, 2, 8, 15, 13, 12, 0, 9, 10}));
+    EXPECT_EQ(Board(), FirstBoard(4));
 }
 
 // Every deal of every size can be solved, and the mend keeps the draws' empty cell.
@@ -160,8 +160,8 @@ TEST_F(GameTest, SetUpGeometryForEverySize) {
                   Row{7, 34, 238, 48}, Row{8, 30, 240, 63}}) {
         SCOPED_TRACE(r.n);
         w->MakeArray(r.n);
-        EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), r.inPlay);
-        const auto& home = SlideWindowProbe::HomeCells(w.get());
+        EXPECT_EQ(SlideWindowProbe::TileCount(w), r.inPlay);
+        const auto& home = SlideWindowProbe::HomeCells(w);
         EXPECT_EQ(home[static_cast<size_t>(r.n * r.n - 1)].X, r.side - r.s);
         EXPECT_EQ(home[static_cast<size_t>(r.n * r.n - 1)].Y, r.side - r.s);
         std::set<std::pair<int, int>> cells;
@@ -208,7 +208,7 @@ TEST_F(GameTest, SolvedCheckFreezesTheBoard) {
     EXPECT_TRUE(Busy());
 
     // A tile off its home cell is not solved; the check never clears Busy itself.
-    SlideWindowProbe::Busy(w.get()) = false;
+    SlideWindowProbe::Busy(w) = false;
     Arrange({1, 2, 3, 4, 5, 6, 7, 0, 8});
     w->CheckForWin();
     EXPECT_FALSE(Busy());
@@ -216,12 +216,12 @@ TEST_F(GameTest, SolvedCheckFreezesTheBoard) {
 
 TEST_F(GameTest, TileSetIsMadeFromTheTemplateAndFreedOnce) {
     w->CreateTileSet();
-    EXPECT_EQ(SlideWindowProbe::LastTile(w.get()), Tile(63));
+    EXPECT_EQ(SlideWindowProbe::LastTile(w), Tile(63));
     for (int k = 2; k <= 63; k++) {
         TPanel* t = Tile(k);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->GetParent(), w->BtnPanel);
-        EXPECT_EQ(t->Owner(), w.get());
+        EXPECT_EQ(t->Owner(), w);
         EXPECT_EQ(t->Caption, IntToStr(k));
         EXPECT_EQ(t->Tag, k - 1);
         EXPECT_EQ(t->Left, 0);
@@ -234,7 +234,7 @@ TEST_F(GameTest, TileSetIsMadeFromTheTemplateAndFreedOnce) {
     w->FreeTileSet();
     EXPECT_EQ(w->ComponentCount(), before - 62);
     EXPECT_EQ(Tile(2), nullptr);
-    EXPECT_EQ(SlideWindowProbe::LastTile(w.get()), nullptr);
+    EXPECT_EQ(SlideWindowProbe::LastTile(w), nullptr);
     EXPECT_NE(Tile(1), nullptr);
     w->FreeTileSet(); // nothing left to free, nothing freed twice
     EXPECT_EQ(w->ComponentCount(), before - 62);

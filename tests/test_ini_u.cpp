@@ -1,5 +1,6 @@
 // The one-key settings routines on the settings file beside this test program, the
 // section name of a form, and the system services they stand on.
+#include "FileUtil.h"
 #include "Ini_U.h"
 #include "vcl/Windows.h"
 #include <ctime>
@@ -11,17 +12,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every test starts and ends without a settings file.
 class SettingsTest : public ::testing::Test {
   protected:
     void SetUp() override { fs::remove_all(path); }
     void TearDown() override { fs::remove_all(path); }
-    void WriteFile(const std::string& Text) { std::ofstream(path, std::ios::binary) << Text; }
+    void WriteFile(const std::string& Text) { WriteAll(path, Text); }
 
     const fs::path path = GetModuleFileName() + ".ini";
 };

@@ -4,11 +4,12 @@
 TEST_F(GameTest, PressBesideTheEmptyCellSlidesAndCounts) {
     StartUp(); // 1 7 2 / 3 8 4 / 5 _ 6
     Press(8);  // above the empty cell
-    EXPECT_EQ(Board(), (std::vector<int>{1, 7, 2, 3, 0, 4, 5, 8, 6}));
+    const std::vector<int> first = Moved(FirstBoard(3), 8);
+    EXPECT_EQ(Board(), first);
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(w->Panel3->Caption, "1");
     Press(4); // right of the empty cell
-    EXPECT_EQ(Board(), (std::vector<int>{1, 7, 2, 3, 4, 0, 5, 8, 6}));
+    EXPECT_EQ(Board(), Moved(first, 4));
     EXPECT_EQ(w->Panel3->Caption, "2");
 }
 
@@ -26,7 +27,7 @@ TEST_F(GameTest, PressesThatCannotMoveChangeNothing) {
         EXPECT_EQ(Count(), 0);
     }
     // While solved nothing moves until "D".
-    SlideWindowProbe::Busy(w.get()) = true;
+    SlideWindowProbe::Busy(w) = true;
     Press(8);
     EXPECT_EQ(Board(), start);
 }
@@ -45,7 +46,7 @@ TEST_F(GameTest, TilesNeverLeaveTheGrid) {
             std::swap(c[static_cast<size_t>(empty)], c[static_cast<size_t>(n * n - 1)]);
             for (int i = 0; i < n * n; i++) {
                 if (i == empty) continue;
-                SlideWindowProbe::Busy(w.get()) = false;
+                SlideWindowProbe::Busy(w) = false;
                 Arrange(c);
                 const int tile = c[static_cast<size_t>(i)];
                 Press(tile);

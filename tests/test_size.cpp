@@ -115,7 +115,7 @@ TEST_F(GameTest, RefusedSizeWriteIsReportedAndTheNewBoardShows) {
         EXPECT_TRUE(w->BtnPanel->Visible);
         EXPECT_EQ(Of(w->BtnPanel), r.board);
         EXPECT_EQ(Size(), r.n);
-        EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), r.n * r.n - 1);
+        EXPECT_EQ(SlideWindowProbe::TileCount(w), r.n * r.n - 1);
         EXPECT_EQ(Count(), 0);
 
         EXPECT_TRUE(OneErrorBoxSaying("Unable to write to " + SettingsPath()))

@@ -1,5 +1,6 @@
 // The sound layer over SDL's disk driver, which writes what the device plays to a
 // file, so these tests can hear it.
+#include "TestUtil.h"
 #include "vcl/MMSystem.h"
 #include "vcl/Resources.h"
 
@@ -8,7 +9,6 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -17,20 +17,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-const unsigned char* Cue(const char* Name) {
-    return static_cast<const unsigned char*>(
-        LockResource(LoadResource(FindResource(Name, "wave"))));
-}
-
-bool WaitFor(const std::function<bool()>& Done, std::chrono::milliseconds Limit = 5s) {
-    const auto Deadline = std::chrono::steady_clock::now() + Limit;
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > Deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // SDL picks its driver when the audio subsystem starts, once per process, so every
 // test here shares the disk driver and its output file.
@@ -110,7 +96,7 @@ TEST_F(Sound, LatestCueCutsOffTheOneStillPlaying) {
     EXPECT_GT(Now.Left, 5188u - 1220u); // win starts over, not where the click was
 
     // It plays once, in about its own length, and nothing follows it.
-    ASSERT_TRUE(WaitFor([] { return SoundTrace().Playing == nullptr; }));
+    ASSERT_TRUE(WaitFor([] { return SoundTrace().Playing == nullptr; }, 5000));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(SoundTrace().Playing, nullptr);
     EXPECT_EQ(SoundTrace().Left, 0u);
@@ -146,7 +132,7 @@ TEST_F(Sound, DeviceWritesEachCueByteForByteBetweenSilence) {
     OpenSoundDevice();
     for (const unsigned char* Wave : {Loud.data(), Cue("click")}) {
         ASSERT_TRUE(sndPlaySound(Wave, SND_ASYNC | SND_MEMORY));
-        ASSERT_TRUE(WaitFor([] { return SoundTrace().Playing == nullptr; }));
+        ASSERT_TRUE(WaitFor([] { return SoundTrace().Playing == nullptr; }, 5000));
     }
     CloseSoundDevice(); // the last buffer reaches the file here
 

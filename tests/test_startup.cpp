@@ -22,9 +22,7 @@ TEST_F(GameTest, WindowShowsBeforeTheTilesExistAndTheTimerStartsUp) {
     EXPECT_EQ(Tile(2), nullptr);
     EXPECT_TRUE(w->Widget()->isVisible());
     // The real tick, from the event loop.
-    for (int i = 0; i < 300 && !Tile(63); i++)
-        QTest::qWait(10);
-    ASSERT_NE(Tile(63), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Tile(63) != nullptr; }));
     EXPECT_FALSE(w->Timer1->Enabled);
     EXPECT_EQ(Size(), 3);
 }
@@ -34,7 +32,7 @@ TEST_F(GameTest, FirstStartWithoutSettingsUsesTheDefaults) {
     EXPECT_TRUE(w->Sound1->Checked);
     EXPECT_EQ(Size(), 3);
     for (int i = 0; i < 6; i++)
-        EXPECT_EQ(SizeItems(w.get())[i]->Checked, i == 0);
+        EXPECT_EQ(SizeItems(w)[i]->Checked, i == 0);
     EXPECT_EQ(ReadSettingsText(), "[Options]\nSlide Size=3\n");
     EXPECT_FALSE(Busy());
     EXPECT_LE(RandomState, 86399999u) << "seeded from the clock after the deal";
@@ -53,9 +51,9 @@ TEST_F(GameTest, StoredSizeIsRestoredAndBadSizesBecomeThree) {
         WriteSettingsText(std::string("[Options]\nSlide Size=") + c.stored + "\n");
         StartUp();
         EXPECT_EQ(Size(), c.size);
-        EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), c.size * c.size - 1);
+        EXPECT_EQ(SlideWindowProbe::TileCount(w), c.size * c.size - 1);
         for (int i = 0; i < 6; i++)
-            EXPECT_EQ(SizeItems(w.get())[i]->Checked, i == c.size - 3);
+            EXPECT_EQ(SizeItems(w)[i]->Checked, i == c.size - 3);
         EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 0), c.size);
     }
 }
@@ -102,9 +100,9 @@ TEST_F(GameTest, ClosingBeforeTheFirstTickWritesTheLayoutsSoundSwitch) {
     QApplication::processEvents();
     EXPECT_TRUE(ReadSettingBool("Options", "SlideSound", false));
     EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 0), 0) << "no board was built";
-    EXPECT_EQ(SlideWindowProbe::LastTile(w.get()), nullptr);
+    EXPECT_EQ(SlideWindowProbe::LastTile(w), nullptr);
     const int count = w->ComponentCount();
-    w->FormDestroy(w.get()); // frees nothing: only the template tile exists
+    w->FormDestroy(w); // frees nothing: only the template tile exists
     EXPECT_EQ(w->ComponentCount(), count);
     EXPECT_NE(Tile(1), nullptr);
 }
@@ -121,11 +119,11 @@ TEST_F(GameTest, RefusedWriteAtStartUpIsReportedAndTheGameStartsAllTheSame) {
     GuardedCall([&] { StartUp(); });
     const std::uint32_t after = MillisecondOfDay();
 
-    EXPECT_EQ(SlideWindowProbe::TileCount(w.get()), 8);
-    EXPECT_EQ(Board(), (std::vector<int>{1, 7, 2, 3, 8, 4, 5, 0, 6})) << "the first board";
+    EXPECT_EQ(SlideWindowProbe::TileCount(w), 8);
+    EXPECT_EQ(Board(), FirstBoard(3)) << "the first board";
     EXPECT_TRUE(w->BtnPanel->Visible);
     for (int i = 0; i < 6; i++)
-        EXPECT_EQ(SizeItems(w.get())[i]->Checked, i == 0);
+        EXPECT_EQ(SizeItems(w)[i]->Checked, i == 0);
     EXPECT_EQ(w->Left, 0);
     EXPECT_EQ(w->Top, 0);
     if (before <= after) { // not across midnight
@@ -138,7 +136,7 @@ TEST_F(GameTest, RefusedWriteAtStartUpIsReportedAndTheGameStartsAllTheSame) {
 
     EXPECT_FALSE(Busy());
     Press(8); // above the empty cell
-    EXPECT_EQ(Board(), (std::vector<int>{1, 7, 2, 3, 0, 4, 5, 8, 6}));
+    EXPECT_EQ(Board(), Moved(FirstBoard(3), 8));
     EXPECT_EQ(Count(), 1);
 }
 

@@ -27,17 +27,6 @@
 
 namespace {
 
-// Runs the event loop until Done holds or the time is up; true when it held.
-template <typename F> bool WaitFor(F Done, int Ms = 3000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!Done()) {
-        if (clock.elapsed() > Ms) return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 void Dismiss(QMessageBox* Box) {
     Box->button(QMessageBox::Ok)->click();
     ASSERT_TRUE(WaitFor([] { return OpenErrorBox() == nullptr; }));

@@ -47,7 +47,7 @@ TEST_F(GameTest, LayoutMatchesTheDesign) {
         SCOPED_TRACE(r.name);
         auto* c = dynamic_cast<TControl*>(w->FindComponent(r.name));
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->Owner(), w.get());
+        EXPECT_EQ(c->Owner(), w);
         EXPECT_EQ(c->GetParent()->Name, r.parent);
         EXPECT_EQ(c->Left, r.left);
         EXPECT_EQ(c->Top, r.top);
@@ -265,7 +265,7 @@ TEST_F(CueTest, EachActionStartsItsCuesInOrder) {
         RandomState = before;
         w->DrawRandom(1);
     }
-    w->ScrambleBtnClick(w.get());
+    w->ScrambleBtnClick(w);
     ASSERT_EQ(Board(), Solved(3)) << "the search found a seed that deals every tile home";
     EXPECT_EQ(heard, (Cues{"win", "click"}));
     EXPECT_TRUE(Busy());

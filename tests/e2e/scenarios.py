@@ -30,8 +30,17 @@ from harness import (
 )
 
 WINDOW_SECTION = "WindowPos\\SlideWindow"
-# The first board of a run: dealt before the generator is seeded, so always this one.
-FIRST_BOARD = (1, 7, 2, 3, 8, 4, 5, 0, 6)
+
+
+def first_board(size):
+    """The first board of a run, dealt before the generator is seeded, so always this one:
+    row by row, 0 for the empty cell (kept with the unit tests' fixtures)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "first_boards.txt")
+    rows = (line.split(":") for line in open(path) if line.strip() and not line.startswith("#"))
+    return next(tuple(map(int, cells.split())) for n, cells in rows if int(n) == size)
+
+
+FIRST_BOARD = first_board(3)
 
 
 class Context:

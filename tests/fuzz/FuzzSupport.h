@@ -1,11 +1,12 @@
 #pragma once
 // What both fuzz targets share: a private scratch folder, whole-file I/O, and a failed
 // check that shows the texts involved and aborts, so libFuzzer keeps the input.
+#include "../FileUtil.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -39,11 +40,6 @@ inline void WriteFile(const std::string& Path, std::string_view Bytes) {
         std::fprintf(stderr, "cannot write %s\n", Path.c_str());
         std::abort();
     }
-}
-
-inline std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The text in C notation, so blanks, line ends and control bytes show.

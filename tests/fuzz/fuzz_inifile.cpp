@@ -91,7 +91,7 @@ bool CannotBeStored(std::string_view Section, std::string_view Key, std::string_
     if (TrimBlanks(Section).size() + 2 > IniMaxLine ||
         TrimBlanks(Key).size() + 1 + Value.size() > IniMaxLine)
         return true;
-    if (Key.find('=') != std::string_view::npos) return true;     // ends the name early
+    if (Key.find('=') != std::string_view::npos) return true; // ends the name early
     std::string_view key = TrimBlanks(Key);
     if (!key.empty() && (key.front() == '[' || key.front() == ';' || key.front() == '#'))
         return true; // a section or a comment
@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         FUZZ_CHECK(e.Message() == "Unable to write to " + path,
                    "message " + fuzz::Quote(e.Message()) + what(oldText));
     }
-    const std::string newText = fuzz::ReadFile(path);
+    const std::string newText = ReadAll(path);
     FUZZ_CHECK(OnlyFileIn(dir, "settings.ini"),
                "a file was left beside the settings" + what(newText));
     if (!accepted) {
@@ -279,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
     // Writing the same again has nothing left to change.
     ini.WriteString(section, key, value);
-    FUZZ_CHECK(fuzz::ReadFile(path) == newText,
-               "a second identical write changed the file" + what(fuzz::ReadFile(path)));
+    FUZZ_CHECK(ReadAll(path) == newText,
+               "a second identical write changed the file" + what(ReadAll(path)));
     return 0;
 }

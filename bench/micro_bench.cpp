@@ -1,23 +1,18 @@
 // Micro-benchmarks of the game's own work, on Qt's offscreen platform: a deal for each
 // board size, one move, the solved check, the deferred start-up and the settings file.
 // The settings file is the one beside this program; it is removed before and after.
+#include "GameWindow.h"
 #include "Ini_U.h"
-#include "Slide1.h"
-#include "vcl/IniFiles.h"
 #include "vcl/MMSystem.h"
-#include "vcl/Windows.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
-
-void RemoveSettings() {
-    std::remove(ChangeFileExt(GetModuleFileName(), ".ini").c_str());
-}
 
 // Pausing and resuming the clock, as HandlePostedEvents does, costs about this much; it
 // is counted in the benchmarks that call it and is to be taken off their times.
@@ -30,34 +25,12 @@ void BM_PauseResumeOverhead(benchmark::State& State) {
 BENCHMARK(BM_PauseResumeOverhead)->Unit(benchmark::kMicrosecond);
 
 // A window as the program has it once its start-up tick has run: 63 tiles, a dealt board.
-class Game {
+// Without a settings file, as on a first start: a 3 x 3 board.
+class Game : public GameWindow {
   public:
-    // Without a settings file, as on a first start: a 3 x 3 board.
-    explicit Game(bool StartUp = true) {
-        RemoveSettings();
-        RandomState = 0;
-        window = std::make_unique<TSlideWindow>(nullptr);
-        SlideWindow = window.get();
-        window->DoCreate();
-        window->Show();
-        QApplication::processEvents();
-        if (StartUp) window->Timer1Timer(window->Timer1);
+    explicit Game(bool RunStartUp = true) {
+        if (RunStartUp) StartUp();
     }
-    ~Game() {
-        window->DoDestroy();
-        window.reset();
-        SlideWindow = nullptr;
-    }
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
-
-    TSlideWindow* operator->() const { return window.get(); }
-    TPanel* Tile(int K) const {
-        return dynamic_cast<TPanel*>(window->FindComponent("Btn" + IntToStr(K)));
-    }
-
-  private:
-    std::unique_ptr<TSlideWindow> window;
 };
 
 // The program's event loop runs between two clicks and handles what the last one
@@ -90,13 +63,15 @@ void BM_MakeArray(benchmark::State& State) {
 }
 BENCHMARK(BM_MakeArray)->DenseRange(3, 8, 5)->Unit(benchmark::kMicrosecond);
 
-// One move of tile 8 on the first 3 x 3 board (1 7 2 / 3 8 4 / 5 _ 6): down into the
-// empty cell, then back up on the next iteration, so that every press is a move.
+// One move on the first 3 x 3 board: the tile above the empty cell down into it, then
+// back up on the next iteration, so that every press is a move.
 void BM_Move(benchmark::State& State) {
     Game game;
-    TPanel* eight = game.Tile(8);
+    const std::vector<int> first = FirstBoard(3);
+    const auto empty = std::find(first.begin(), first.end(), 0) - first.begin();
+    TPanel* above = game.Tile(first.at(static_cast<size_t>(empty - 3)));
     for (auto _ : State) {
-        game->Btn1MouseDown(eight, mbLeft, 0, 5, 5);
+        game->Btn1MouseDown(above, mbLeft, 0, 5, 5);
         HandlePostedEvents(State);
     }
     const bool everyPressMoved = game->Panel3->Tag == static_cast<int>(State.iterations());

@@ -16,11 +16,11 @@ RUNTIME=$(mktemp -d)
 trap 'rm -rf "$RUNTIME"' EXIT
 chmod 700 "$RUNTIME"
 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$RUNTIME" \
-    "$BUILD/tests/micro_bench" --benchmark_out="$OUT/micro.json" --benchmark_out_format=json
+    "$BUILD/bench/micro_bench" --benchmark_out="$OUT/micro.json" --benchmark_out_format=json
 
 echo
 echo "== Start-up, click and close against the peers (Xvfb + openbox)"
-python3 bench/e2e_bench.py --probe "$BUILD/tests/bench_probe" --exe "$BUILD/slide-puzzle" \
+python3 bench/e2e_bench.py --probe "$BUILD/bench/bench_probe" --exe "$BUILD/slide-puzzle" \
     --micro-json "$OUT/micro.json" --out "$OUT/results.md"
 echo
 echo "Report written to $OUT/results.md"
