@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
@@ -20,7 +19,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -134,39 +132,6 @@ int ClientExtent(int V) {
     return std::clamp(V, 1, QWIDGETSIZE_MAX);
 }
 
-// The window's outer bounds. The frame is asked of the window system each time: the
-// window manager changes it (a maximised window loses its borders) without moving the
-// window, and the widget's own copy of it is only renewed when the window moves.
-QRect OuterBounds(const QWidget* Window) {
-    if (const QWindow* handle = Window->windowHandle(); handle && Window->isVisible())
-        return Window->geometry().marginsAdded(handle->frameMargins());
-    return Window->frameGeometry();
-}
-
-// A window manager answers a change of state in its own time, and may first put the
-// window where it thinks best. Wait (a second at most) until the window stands at Target
-// and its frame has stopped changing, putting it back whenever it was moved, so that its
-// bounds read afterwards are those of its new state. Input waits meanwhile.
-void SettleAt(QWidget* Window, const QRect& Target) {
-    QElapsedTimer clock;
-    clock.start();
-    QRect frame;
-    qint64 stableSince = -1;
-    while (clock.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (Window->geometry() != Target) {
-            Window->setGeometry(Target);
-            stableSince = -1;
-        } else if (OuterBounds(Window) != frame || stableSince < 0) {
-            frame = OuterBounds(Window);
-            stableSince = clock.elapsed();
-        } else if (clock.elapsed() - stableSince >= 100) {
-            return;
-        }
-        QThread::msleep(5);
-    }
-}
-
 // The main icon with the sizes drawn for the desktop's lists and title bars beside it.
 QIcon MainIcon() {
     QIcon icon;
@@ -199,21 +164,6 @@ void RequireDisplay(int Argc, char** Argv) {
                  "\"xvfb-run -a %s\"\n",
                  slash ? slash + 1 : path, path);
     std::exit(1);
-}
-
-// A window just shown is framed and mapped by the window manager in its own time, and
-// until then its frame reads as none. Outer bounds set before that would be taken for
-// the client's: wait (two seconds at most) until the window is on the screen.
-void AwaitFrame(QWidget* Window) {
-    const QWindow* handle = Window->windowHandle();
-    if (!handle || !Window->isVisible() || handle->isExposed() || !WindowSystem::CanPlaceWindows())
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    while (!handle->isExposed() && clock.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QThread::msleep(5);
-    }
 }
 
 bool NormalState(Qt::WindowStates State) {
@@ -254,7 +204,7 @@ bool TFormWidget::InNormalState() const {
 
 QMargins TFormWidget::Frame() const {
     if (!InNormalState()) return normalFrame;
-    const QRect outer = OuterBounds(this);
+    const QRect outer = WindowSystem::OuterBounds(this);
     const QRect inner = geometry();
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
                     outer.right() - inner.right(), outer.bottom() - inner.bottom());
@@ -268,7 +218,7 @@ void TFormWidget::RecordNormal() {
 
 QRect TFormWidget::NormalBounds() const {
     if (!WindowSystem::CanPlaceWindows() && unplacedSet) return unplaced;
-    if (InNormalState()) return OuterBounds(this);
+    if (InNormalState()) return WindowSystem::OuterBounds(this);
     return normalClient.marginsAdded(normalFrame);
 }
 
@@ -277,7 +227,7 @@ void TFormWidget::SetNormalPosition(QPoint Outer) {
         unplaced = QRect(Outer, NormalBounds().size());
         unplacedSet = true;
     } else if (InNormalState()) {
-        AwaitFrame(this);
+        WindowSystem::AwaitFrame(this);
         move(Outer);
         RecordNormal();
     } else {
@@ -291,7 +241,7 @@ void TFormWidget::SetNormalOuterWidth(int V) {
         unplacedSet = true;
         return;
     }
-    AwaitFrame(this);
+    WindowSystem::AwaitFrame(this);
     const QMargins frame = Frame();
     SetClientSize(QSize(ClientExtent(V - frame.left() - frame.right()), fixedClient.height()));
 }
@@ -302,7 +252,7 @@ void TFormWidget::SetNormalOuterHeight(int V) {
         unplacedSet = true;
         return;
     }
-    AwaitFrame(this);
+    WindowSystem::AwaitFrame(this);
     const QMargins frame = Frame();
     SetClientSize(QSize(fixedClient.width(), ClientExtent(V - frame.top() - frame.bottom())));
 }
@@ -339,7 +289,7 @@ void TFormWidget::Settle() {
 }
 
 void TFormWidget::Maximise() {
-    AwaitFrame(this);
+    WindowSystem::AwaitFrame(this);
     if (InNormalState()) RecordNormal();
     // Some window managers maximise only a window they may resize (and then offer no
     // maximise): for them the frame says so until the window is back to normal.
@@ -375,7 +325,7 @@ void TFormWidget::Restore() {
     // the bounds must read right as soon as the program has restored it.
     const QRect normal(normalClient.topLeft(), fixedClient);
     setGeometry(normal);
-    if (isVisible()) SettleAt(this, normal);
+    if (isVisible()) WindowSystem::SettleAt(this, normal);
     RecordNormal();
 }
 
