@@ -1,5 +1,5 @@
 #include "vcl/Controls.h"
-#include "vcl/Forms.h"
+#include "vcl/ErrorBox.h"
 #include "vcl/Resources.h"
 #include "vcl/ScreenReader.h"
 #include "vcl/Widgets.h"

@@ -1,6 +1,7 @@
 #include "vcl/Forms.h"
 #include "vcl/Accessible.h"
 #include "vcl/CloseSignals.h"
+#include "vcl/ErrorBox.h"
 #include "vcl/MMSystem.h"
 #include "vcl/Menus.h"
 #include "vcl/Resources.h"
@@ -14,7 +15,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMoveEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -26,8 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <vector>
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -36,16 +34,6 @@ namespace {
 
 // The sound device opens once per application, after the main form first shows.
 bool soundDeviceRequested = false;
-
-String MessageOf(const std::exception_ptr& Error) {
-    try {
-        std::rethrow_exception(Error);
-    } catch (const std::exception& e) { // Exception included
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
 
 // The code a key-down handler sees for a Qt key, or 0 for a key it is not told about.
 // Qt numbers the printable keys by their upper-case ASCII character.
@@ -615,8 +603,7 @@ struct TApplication::Impl {
     char* argv[2] = {nullptr, nullptr};
     std::unique_ptr<SlideApplication> app;
     TScreen screen;
-    // Error boxes delete themselves when dismissed; those still open go with us.
-    std::vector<QPointer<QMessageBox>> boxes;
+    std::unique_ptr<TErrorBoxes> errors;
     bool running = false;
     bool terminated = false;
     std::unique_ptr<TCloseSignals> closeSignals;
@@ -642,6 +629,7 @@ TApplication::TApplication(int& argc, char** argv)
     // Only closing the main form ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallAccessibility();
+    d->errors = std::make_unique<TErrorBoxes>(d->app.get(), Title());
     Application = this;
     Screen = &d->screen;
     soundDeviceRequested = false;
@@ -661,8 +649,7 @@ TApplication::~TApplication() {
     for (int i = 0; i < ComponentCount(); ++i)
         if (auto* form = dynamic_cast<TForm*>(Components(i))) form->DoDestroy();
     DestroyComponents();
-    for (const QPointer<QMessageBox>& box : d->boxes)
-        delete box.data();
+    d->errors.reset(); // and the error boxes still open with it
     CloseSoundDevice();
     d->closeSignals.reset();
     Screen = nullptr;
@@ -707,39 +694,12 @@ String TApplication::Title() const {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
 }
 
-void TApplication::Guard(const std::function<void()>& Handler) {
-    try {
-        Handler();
-    } catch (...) {
-        ShowException(MessageOf(std::current_exception()));
-    }
-}
-
 void TApplication::HandleException(TObject*) {
     if (std::exception_ptr error = std::current_exception()) ShowException(MessageOf(error));
 }
 
 void TApplication::ShowException(const String& Message, std::function<void()> Then) {
-    // Queued, never inside a paint or mouse handler; the box does not block the loop.
-    QTimer::singleShot(0, d->app.get(), [this, Message, Then = std::move(Then)] {
-        std::erase_if(d->boxes, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
-        auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(Title()),
-                                    QString::fromStdString(Message), QMessageBox::Ok);
-        d->boxes.emplace_back(box); // deletes itself once dismissed; ~TApplication frees the rest
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::ApplicationModal);
-        QObject::connect(box, &QDialog::finished, box, [this, Then] {
-            if (Then) Guard(Then);
-        });
-        box->show();
-    });
-}
-
-void GuardedCall(const std::function<void()>& Handler) {
-    if (Application)
-        Application->Guard(Handler);
-    else
-        Handler();
+    d->errors->Show(Message, std::move(Then));
 }
 
 // ---- TScreen

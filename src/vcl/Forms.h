@@ -1,6 +1,7 @@
 #pragma once
 // The form (a top-level window), the application object and the screen.
 #include "vcl/Controls.h"
+#include "vcl/ErrorBox.h" // GuardedCall, which reports to the application
 #include "vcl/Windows.h"
 
 class QApplication;
@@ -100,8 +101,6 @@ class TApplication : public TComponent {
     TForm* MainForm() const { return mainForm; }
     String Title() const;
 
-    // Runs an event handler; an error that leaves it is reported, never rethrown.
-    void Guard(const std::function<void()>& Handler);
     // Called from a catch block: reports the error being handled in the standard error
     // box, so that the code that caught it can go on.
     void HandleException(TObject* Sender);
@@ -116,9 +115,6 @@ class TApplication : public TComponent {
     std::unique_ptr<Impl> d;
     TForm* mainForm = nullptr;
 };
-
-// Runs Handler under the application's guard (or directly when there is no application).
-void GuardedCall(const std::function<void()>& Handler);
 
 class TScreen : public TObject {
   public:
