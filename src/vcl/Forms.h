@@ -1,5 +1,6 @@
 #pragma once
-// The form (a top-level window), the application object and the screen.
+// The form (a top-level window), the application object and the screen. The form and its
+// window live in Forms.cpp; the application and the screen in Application.cpp.
 #include "vcl/Controls.h"
 #include "vcl/ErrorBox.h" // GuardedCall, which reports to the application
 #include "vcl/Windows.h"
@@ -110,7 +111,10 @@ class TApplication : public TComponent {
 
   private:
     friend class TForm;
+    friend class TFormWidget;
     void AddForm(TForm* Form);
+    // Opens the sound device once the main form has first shown.
+    void FormShown(TForm* Form);
     struct Impl;
     std::unique_ptr<Impl> d;
     TForm* mainForm = nullptr;
