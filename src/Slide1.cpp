@@ -17,6 +17,21 @@ namespace {
 const TPoint FreeSlot{1, 1}; // no cell has X = 1: cells lie on multiples of the tile size
 const TPoint ParkedTile{-150, -150};
 
+// The layout: the button row with the move counter above the board, on a panel that fills
+// the window's client area.
+constexpr int LayoutWidth = 252;
+constexpr int LayoutHeight = 285;
+constexpr int ButtonHeight = 30;
+constexpr int BoardTop = 40;
+// A tile's side until the board is laid out: the largest board's.
+constexpr int FirstTileSide = TSlideWindow::BoardPixels / TSlideWindow::MaxSize;
+
+constexpr int DefaultSize = 3;
+// The tiles are made this long after start-up, so that the window shows first.
+constexpr int TileSetDelayMs = 500;
+// The deal's generator: x' = x * DealMultiplier + 1, modulo 2^32.
+constexpr std::uint32_t DealMultiplier = 134775813u;
+
 String TileName(int k) {
     return "Btn" + IntToStr(k);
 }
@@ -33,8 +48,8 @@ TSlideWindow::TSlideWindow(TComponent* AOwner) : TForm(AOwner) {
 
 void TSlideWindow::BuildLayout() {
     Caption = "Slide Puzzle";
-    ClientWidth = 252;
-    ClientHeight = 285;
+    ClientWidth = LayoutWidth;
+    ClientHeight = LayoutHeight;
     Color = clBlack;
     Font = TFont{"System", 13, clWindowText, fsNone};
     KeyPreview = true;
@@ -73,13 +88,13 @@ void TSlideWindow::BuildLayout() {
     Panel1 = new TPanel(this);
     Panel1->Name = "Panel1";
     Panel1->Parent = this;
-    Panel1->SetBounds(0, 0, 252, 285);
+    Panel1->SetBounds(0, 0, LayoutWidth, LayoutHeight);
     Panel1->Caption = " ";
 
     BitBtn1 = new TBitBtn(this);
     BitBtn1->Name = "BitBtn1";
     BitBtn1->Parent = Panel1;
-    BitBtn1->SetBounds(5, 5, 75, 30);
+    BitBtn1->SetBounds(5, 5, 75, ButtonHeight);
     BitBtn1->Caption = "Start";
     BitBtn1->LoadGlyph("STARTGLYPH", 2);
     BitBtn1->SetTabOrder(0);
@@ -88,7 +103,7 @@ void TSlideWindow::BuildLayout() {
     BitBtn2 = new TBitBtn(this);
     BitBtn2->Name = "BitBtn2";
     BitBtn2->Parent = Panel1;
-    BitBtn2->SetBounds(88, 5, 75, 30);
+    BitBtn2->SetBounds(88, 5, 75, ButtonHeight);
     BitBtn2->Caption = "Options";
     BitBtn2->SetTabOrder(1);
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
@@ -97,7 +112,7 @@ void TSlideWindow::BuildLayout() {
     Panel3 = new TPanel(this);
     Panel3->Name = "Panel3";
     Panel3->Parent = Panel1;
-    Panel3->SetBounds(170, 5, 75, 30);
+    Panel3->SetBounds(170, 5, 75, ButtonHeight);
     Panel3->Caption = "0";
     Panel3->SetBevelInner(bvLowered);
     Panel3->SetBevelOuter(bvLowered);
@@ -109,7 +124,7 @@ void TSlideWindow::BuildLayout() {
     BtnPanel = new TPanel(this);
     BtnPanel->Name = "BtnPanel";
     BtnPanel->Parent = Panel1;
-    BtnPanel->SetBounds(5, 40, 240, 240);
+    BtnPanel->SetBounds(5, BoardTop, BoardPixels, BoardPixels);
     BtnPanel->Caption = " ";
     BtnPanel->SetBevelOuter(bvNone);
     BtnPanel->Color = clGray;
@@ -119,7 +134,7 @@ void TSlideWindow::BuildLayout() {
     Btn1 = new TPanel(this);
     Btn1->Name = "Btn1";
     Btn1->Parent = BtnPanel;
-    Btn1->SetBounds(0, 0, 30, 30);
+    Btn1->SetBounds(0, 0, FirstTileSide, FirstTileSide);
     Btn1->Caption = "1";
     Btn1->Font = TFont{"Arial", 15, clBlack, fsBold};
     Btn1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
@@ -134,7 +149,7 @@ void TSlideWindow::BuildLayout() {
     Timer1 = new TTimer(this);
     Timer1->Name = "Timer1";
     Timer1->Enabled = false;
-    Timer1->Interval = 500;
+    Timer1->Interval = TileSetDelayMs;
     Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
 }
 
@@ -143,7 +158,7 @@ void TSlideWindow::BuildLayout() {
 
 void TSlideWindow::BitBtn2Click(TObject*) {
     // The menu hangs from the button's bottom-left corner.
-    TPoint p = BitBtn2->ClientToScreen(TPoint{0, 30});
+    TPoint p = BitBtn2->ClientToScreen(TPoint{0, ButtonHeight});
     PopupMenu1->Popup(p.X, p.Y);
 }
 
@@ -172,7 +187,7 @@ void TSlideWindow::MakeArray(int n) {
         Application->HandleException(this);
     }
     TileCount = n * n - 1;
-    const int s = 240 / n;
+    const int s = BoardPixels / n;
     for (int i = 0; i < ComponentCount(); i++) {
         auto* tile = dynamic_cast<TPanel*>(Components(i));
         if (tile && tile->GetParent() == BtnPanel) {
@@ -194,7 +209,7 @@ void TSlideWindow::ScrambleBtnClick(TObject*) {
 
     // Deal every cell into a random slot; tile k takes slot k - 1 and the cell left in
     // the last slot stays empty.
-    std::array<TPoint, 65> slots;
+    std::array<TPoint, CellSlots> slots;
     slots.fill(FreeSlot);
     for (int i = 0; i <= TileCount; i++) {
         int r = DrawRandom(TileCount + 1);
@@ -204,7 +219,7 @@ void TSlideWindow::ScrambleBtnClick(TObject*) {
     }
     MakeDealSolvable(slots);
 
-    for (int k = 1; k <= 63; k++) {
+    for (int k = 1; k <= MaxTiles; k++) {
         auto* tile = dynamic_cast<TPanel*>(FindComponent(TileName(k)));
         if (!tile) continue;
         if (k > TileCount) {
@@ -225,7 +240,7 @@ void TSlideWindow::ScrambleBtnClick(TObject*) {
 // Half of all random arrangements cannot be solved. Exchanging the two highest tiles
 // flips the parity, so an unsolvable deal becomes a solvable one and every other tile,
 // and the empty cell, stays where the draws put it.
-void TSlideWindow::MakeDealSolvable(std::array<TPoint, 65>& Slots) const {
+void TSlideWindow::MakeDealSolvable(std::array<TPoint, CellSlots>& Slots) const {
     if (TileCount < 3) return; // no board of 3 x 3 or more set up yet
     const int cellCount = TileCount + 1;
     int n = 1;
@@ -235,7 +250,7 @@ void TSlideWindow::MakeDealSolvable(std::array<TPoint, 65>& Slots) const {
     const int s = HomeCells[1].X; // cell 1 lies one tile size to the right of cell 0
     if (s <= 0) return;
 
-    std::array<int, 64> cells{}; // tile on each cell, 0 for the empty one
+    std::array<int, MaxSize * MaxSize> cells{}; // tile on each cell, 0 for the empty one
     for (int k = 1; k <= cellCount; k++) {
         const TPoint p = Slots.at(static_cast<size_t>(k - 1));
         const int cell = (p.Y / s) * n + p.X / s;
@@ -282,13 +297,13 @@ void TSlideWindow::CheckForWin() {
 }
 
 void TSlideWindow::CreateTileSet() {
-    for (int k = 2; k <= 63; k++) {
+    for (int k = 2; k <= MaxTiles; k++) {
         auto* tile = new TPanel(this); // owned by the window
         LastTile = tile;
         tile->Parent = BtnPanel;
         tile->Caption = IntToStr(k);
-        tile->Width = 30;
-        tile->Height = 30;
+        tile->Width = FirstTileSide;
+        tile->Height = FirstTileSide;
         tile->Tag = k - 1;
         tile->Color = Btn1->Color;
         tile->Font = Btn1->Font;
@@ -301,14 +316,14 @@ void TSlideWindow::CreateTileSet() {
 
 void TSlideWindow::FreeTileSet() {
     FreeAndNil(LastTile);
-    for (int k = 2; k <= 63; k++) {
+    for (int k = 2; k <= MaxTiles; k++) {
         auto* tile = dynamic_cast<TPanel*>(FindComponent(TileName(k)));
         delete tile;
     }
 }
 
 int TSlideWindow::DrawRandom(int Range) {
-    RandomState = RandomState * 134775813u + 1u;
+    RandomState = RandomState * DealMultiplier + 1u;
     const std::uint64_t product =
         static_cast<std::uint64_t>(RandomState) * static_cast<std::uint32_t>(Range);
     return static_cast<int>(product >> 32);
@@ -443,13 +458,13 @@ void TSlideWindow::Panel3GetAccessibleName(TObject*, String& Text) {
 void TSlideWindow::N3x3Click(TObject* Sender) {
     for (int i = 0; i < ComponentCount(); i++) {
         auto* m = dynamic_cast<TMenuItem*>(Components(i));
-        if (m && m->Tag > 2) m->Checked = false;
+        if (m && m->Tag >= MinSize) m->Checked = false; // the size items
     }
     auto* chosen = dynamic_cast<TMenuItem*>(Sender);
     if (!chosen) return;
     chosen->Checked = true;
     const int n = chosen->Tag;
-    if (n < 3 || n > 8) return;
+    if (n < MinSize || n > MaxSize) return;
 
     // The size in play, read from the board itself.
     if (BtnPanel->Width / n == Btn1->Width) return;
@@ -461,7 +476,7 @@ void TSlideWindow::N3x3Click(TObject* Sender) {
     PlayWave("click");
 
     const int w = n * Btn1->Width;
-    MoveWindow(BtnPanel, Panel1->Width / 2 - w / 2, 40, w, w, true);
+    MoveWindow(BtnPanel, Panel1->Width / 2 - w / 2, BoardTop, w, w, true);
 }
 
 // ---------------------------------------------------------------------------------
@@ -476,11 +491,11 @@ void TSlideWindow::Timer1Timer(TObject*) {
     CreateTileSet();
     Busy = true;
     Sound1->Checked = ReadSettingBool("Options", "SlideSound", true);
-    int size = ReadSettingInt("Options", "Slide Size", 3);
-    if (size < 3 || size > 8) size = 3;
+    int size = ReadSettingInt("Options", "Slide Size", DefaultSize);
+    if (size < MinSize || size > MaxSize) size = DefaultSize;
     MakeArray(size);
     TMenuItem* const sizeItems[] = {N3x3, N4x4, N5x5, N6x6, N7x7, N8x8};
-    sizeItems[size - 3]->Checked = true;
+    sizeItems[size - MinSize]->Checked = true;
     LoadWindowPos(this, true);
     SeedRandom();
 }

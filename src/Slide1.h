@@ -7,10 +7,18 @@
 #include "vcl/Menus.h"
 #include "vcl/Windows.h"
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class TSlideWindow : public TForm {
   public:
+    // The board's rules: n x n cells, n from MinSize to MaxSize, on a square of BoardPixels
+    // pixels. Every tile of the largest board is made once; a smaller board parks the rest.
+    static constexpr int MinSize = 3;
+    static constexpr int MaxSize = 8;
+    static constexpr int BoardPixels = 240;
+    static constexpr int MaxTiles = MaxSize * MaxSize - 1;
+
     explicit TSlideWindow(TComponent* AOwner);
 
     // Designed components, owned by the window.
@@ -62,15 +70,17 @@ class TSlideWindow : public TForm {
 
   private:
     friend struct SlideWindowProbe; // tests look at the board's bookkeeping
+    // Room for every cell of the largest board, and one to spare.
+    static constexpr std::size_t CellSlots = MaxSize * MaxSize + 1;
     void BuildLayout();
-    void MakeDealSolvable(std::array<TPoint, 65>& Slots) const;
+    void MakeDealSolvable(std::array<TPoint, CellSlots>& Slots) const;
     TPanel* TileAt(TPoint P);
     TPanel* TileBesideEmptyCell(int Dx, int Dy);
 
     TPanel* LastTile = nullptr; // the tile made last by CreateTileSet
     bool Busy = false;          // presses on tiles are ignored while set
     int TileCount = 0;          // tiles in play: n * n - 1
-    std::array<TPoint, 65> HomeCells{};
+    std::array<TPoint, CellSlots> HomeCells{};
 };
 
 extern TSlideWindow* SlideWindow;

@@ -1,7 +1,7 @@
 #include "vcl/Controls.h"
-#include "vcl/Accessible.h"
-#include "vcl/Forms.h"
+#include "vcl/ErrorBox.h"
 #include "vcl/Resources.h"
+#include "vcl/ScreenReader.h"
 #include "vcl/Widgets.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
+#include "vcl/ErrorBox.h"
 
 #include <QTimer>
 

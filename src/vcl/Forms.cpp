@@ -1,123 +1,19 @@
 #include "vcl/Forms.h"
-#include "vcl/Accessible.h"
-#include "vcl/CloseSignals.h"
-#include "vcl/MMSystem.h"
+#include "vcl/ErrorBox.h"
 #include "vcl/Menus.h"
-#include "vcl/Resources.h"
 #include "vcl/Widgets.h"
 #include "vcl/WindowSystem.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QIcon>
-#include <QImage>
-#include <QKeyEvent>
-#include <QMessageBox>
 #include <QMoveEvent>
-#include <QPixmap>
+#include <QPalette>
 #include <QPointer>
-#include <QScreen>
-#include <QThread>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <exception>
-#include <vector>
-
-TApplication* Application = nullptr;
-TScreen* Screen = nullptr;
 
 namespace {
-
-// The sound device opens once per application, after the main form first shows.
-bool soundDeviceRequested = false;
-
-String MessageOf(const std::exception_ptr& Error) {
-    try {
-        std::rethrow_exception(Error);
-    } catch (const std::exception& e) { // Exception included
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
-
-// The code a key-down handler sees for a Qt key, or 0 for a key it is not told about.
-// Qt numbers the printable keys by their upper-case ASCII character.
-WORD KeyCode(int Key) {
-    switch (Key) {
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    default:
-        return Key >= Qt::Key_Space && Key <= Qt::Key_Z ? static_cast<WORD>(Key) : 0;
-    }
-}
-
-TShiftState ShiftOf(Qt::KeyboardModifiers Mods) {
-    TShiftState shift = 0;
-    if (Mods & Qt::ShiftModifier) shift |= ssShift;
-    if (Mods & Qt::AltModifier) shift |= ssAlt;
-    if (Mods & Qt::ControlModifier) shift |= ssCtrl;
-    return shift;
-}
-
-// A form with KeyPreview sees each key before the control with the focus: its code,
-// then the character it types. Returns true when a handler swallowed the key by
-// clearing it.
-bool PreviewKey(QWidget* Receiver, QKeyEvent* Event) {
-    auto* window = dynamic_cast<TFormWidget*>(Receiver->window());
-    TForm* form = window ? window->Form() : nullptr;
-    if (!form || !form->KeyPreview) return false;
-    if (form->OnKeyDown) {
-        if (WORD code = KeyCode(Event->key())) {
-            TKeyEvent handler = form->OnKeyDown;
-            GuardedCall([&] { handler(form, code, ShiftOf(Event->modifiers())); });
-            if (code == 0) return true;
-        }
-    }
-    if (!form->OnKeyPress) return false;
-    const QString text = Event->text();
-    if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() > 0x7E) return false;
-    char key = static_cast<char>(text[0].unicode());
-    TKeyPressEvent handler = form->OnKeyPress;
-    GuardedCall([&] { handler(form, key); });
-    return key == 0;
-}
-
-// The Qt application. Its notify sees a key once as it goes to the focused widget;
-// the offers of an ignored key to the widget's parents happen inside the base class
-// (an event filter would see each of them as well).
-class SlideApplication : public QApplication {
-  public:
-    using QApplication::QApplication;
-    bool notify(QObject* Receiver, QEvent* Event) override {
-        if (Event->type() == QEvent::KeyPress && Receiver->isWidgetType() &&
-            PreviewKey(static_cast<QWidget*>(Receiver), static_cast<QKeyEvent*>(Event)))
-            return true;
-        return QApplication::notify(Receiver, Event);
-    }
-};
 
 // Qt keeps window bounds in ints and overflows on sums near the ends of their range.
 // No screen reaches this far, so holding a bound within it changes nothing that a
@@ -132,88 +28,6 @@ int Extent(int V) {
 // A window with no client area is not shown at all, and then cannot even be closed.
 int ClientExtent(int V) {
     return std::clamp(V, 1, QWIDGETSIZE_MAX);
-}
-
-// The window's outer bounds. The frame is asked of the window system each time: the
-// window manager changes it (a maximised window loses its borders) without moving the
-// window, and the widget's own copy of it is only renewed when the window moves.
-QRect OuterBounds(const QWidget* Window) {
-    if (const QWindow* handle = Window->windowHandle(); handle && Window->isVisible())
-        return Window->geometry().marginsAdded(handle->frameMargins());
-    return Window->frameGeometry();
-}
-
-// A window manager answers a change of state in its own time, and may first put the
-// window where it thinks best. Wait (a second at most) until the window stands at Target
-// and its frame has stopped changing, putting it back whenever it was moved, so that its
-// bounds read afterwards are those of its new state. Input waits meanwhile.
-void SettleAt(QWidget* Window, const QRect& Target) {
-    QElapsedTimer clock;
-    clock.start();
-    QRect frame;
-    qint64 stableSince = -1;
-    while (clock.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (Window->geometry() != Target) {
-            Window->setGeometry(Target);
-            stableSince = -1;
-        } else if (OuterBounds(Window) != frame || stableSince < 0) {
-            frame = OuterBounds(Window);
-            stableSince = clock.elapsed();
-        } else if (clock.elapsed() - stableSince >= 100) {
-            return;
-        }
-        QThread::msleep(5);
-    }
-}
-
-// The main icon with the sizes drawn for the desktop's lists and title bars beside it.
-QIcon MainIcon() {
-    QIcon icon;
-    if (HRSRC res = FindResource("MAINICON", "BMP")) {
-        const QImage image = ReadBmp(LockResource(LoadResource(res)), SizeofResource(res));
-        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
-    }
-    for (const char* name : {"MAINICON16", "MAINICON24", "MAINICON48", "MAINICON64", "MAINICON128"})
-        if (HRSRC res = FindResource(name, "PNG")) {
-            QImage image;
-            if (image.loadFromData(static_cast<const uchar*>(LockResource(LoadResource(res))),
-                                   static_cast<int>(SizeofResource(res)), "PNG"))
-                icon.addPixmap(QPixmap::fromImage(image));
-        }
-    return icon;
-}
-
-// With no display to open a window on, the toolkit would abort with a page of its own.
-// Only when the platform is left to the toolkit's choice: a chosen one (offscreen, say)
-// needs none.
-void RequireDisplay(int Argc, char** Argv) {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return;
-    const char* path = Argc > 0 && Argv[0] && *Argv[0] ? Argv[0] : "slide-puzzle";
-    const char* slash = std::strrchr(path, '/');
-    std::fprintf(stderr,
-                 "%s: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is "
-                 "set; start it from a desktop session, or on a virtual screen with "
-                 "\"xvfb-run -a %s\"\n",
-                 slash ? slash + 1 : path, path);
-    std::exit(1);
-}
-
-// A window just shown is framed and mapped by the window manager in its own time, and
-// until then its frame reads as none. Outer bounds set before that would be taken for
-// the client's: wait (two seconds at most) until the window is on the screen.
-void AwaitFrame(QWidget* Window) {
-    const QWindow* handle = Window->windowHandle();
-    if (!handle || !Window->isVisible() || handle->isExposed() || !WindowSystem::CanPlaceWindows())
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    while (!handle->isExposed() && clock.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QThread::msleep(5);
-    }
 }
 
 bool NormalState(Qt::WindowStates State) {
@@ -254,7 +68,7 @@ bool TFormWidget::InNormalState() const {
 
 QMargins TFormWidget::Frame() const {
     if (!InNormalState()) return normalFrame;
-    const QRect outer = OuterBounds(this);
+    const QRect outer = WindowSystem::OuterBounds(this);
     const QRect inner = geometry();
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
                     outer.right() - inner.right(), outer.bottom() - inner.bottom());
@@ -268,7 +82,7 @@ void TFormWidget::RecordNormal() {
 
 QRect TFormWidget::NormalBounds() const {
     if (!WindowSystem::CanPlaceWindows() && unplacedSet) return unplaced;
-    if (InNormalState()) return OuterBounds(this);
+    if (InNormalState()) return WindowSystem::OuterBounds(this);
     return normalClient.marginsAdded(normalFrame);
 }
 
@@ -277,7 +91,7 @@ void TFormWidget::SetNormalPosition(QPoint Outer) {
         unplaced = QRect(Outer, NormalBounds().size());
         unplacedSet = true;
     } else if (InNormalState()) {
-        AwaitFrame(this);
+        WindowSystem::AwaitFrame(this);
         move(Outer);
         RecordNormal();
     } else {
@@ -291,7 +105,7 @@ void TFormWidget::SetNormalOuterWidth(int V) {
         unplacedSet = true;
         return;
     }
-    AwaitFrame(this);
+    WindowSystem::AwaitFrame(this);
     const QMargins frame = Frame();
     SetClientSize(QSize(ClientExtent(V - frame.left() - frame.right()), fixedClient.height()));
 }
@@ -302,7 +116,7 @@ void TFormWidget::SetNormalOuterHeight(int V) {
         unplacedSet = true;
         return;
     }
-    AwaitFrame(this);
+    WindowSystem::AwaitFrame(this);
     const QMargins frame = Frame();
     SetClientSize(QSize(fixedClient.width(), ClientExtent(V - frame.top() - frame.bottom())));
 }
@@ -339,7 +153,7 @@ void TFormWidget::Settle() {
 }
 
 void TFormWidget::Maximise() {
-    AwaitFrame(this);
+    WindowSystem::AwaitFrame(this);
     if (InNormalState()) RecordNormal();
     // Some window managers maximise only a window they may resize (and then offer no
     // maximise): for them the frame says so until the window is back to normal.
@@ -375,7 +189,7 @@ void TFormWidget::Restore() {
     // the bounds must read right as soon as the program has restored it.
     const QRect normal(normalClient.topLeft(), fixedClient);
     setGeometry(normal);
-    if (isVisible()) SettleAt(this, normal);
+    if (isVisible()) WindowSystem::SettleAt(this, normal);
     RecordNormal();
 }
 
@@ -431,11 +245,7 @@ void TFormWidget::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     FitFrame(); // before the window is mapped: window managers read the frame then
     settle->start();
-    if (soundDeviceRequested || !Application || !Form() || Application->MainForm() != Form())
-        return;
-    soundDeviceRequested = true;
-    // Queued, so that the window is mapped before audio is touched.
-    QTimer::singleShot(0, qApp, [] { GuardedCall(OpenSoundDevice); });
+    if (Application && Form()) Application->FormShown(Form());
 }
 
 void TFormWidget::mousePressEvent(QMouseEvent* Event) {
@@ -653,153 +463,4 @@ void TForm::FinishClose(TCloseAction Action) {
     }
     w->hide();
     if (Application && Application->MainForm() == this) Application->Terminate();
-}
-
-// ---- TApplication
-
-struct TApplication::Impl {
-    // The toolkit's own command line: the program's name alone. Qt keeps a reference to
-    // the count, so both live as long as the toolkit.
-    std::string name;
-    int argc = 1;
-    char* argv[2] = {nullptr, nullptr};
-    std::unique_ptr<SlideApplication> app;
-    TScreen screen;
-    // Error boxes delete themselves when dismissed; those still open go with us.
-    std::vector<QPointer<QMessageBox>> boxes;
-    bool running = false;
-    bool terminated = false;
-    std::unique_ptr<TCloseSignals> closeSignals;
-    bool closeAsked = false;
-};
-
-TApplication::TApplication(int& argc, char** argv)
-    : TComponent(nullptr), d(std::make_unique<Impl>()) {
-    // Qt's own event dispatcher wakes its loop once per pass; the GLib one writes to its
-    // wake-up descriptor for every posted event, and showing the board posts one per tile.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
-    WindowSystem::ChoosePlatform();
-    RequireDisplay(argc, argv);
-    // The program takes nothing on its command line; the toolkit would read its own
-    // switches there (-reverse, -platform, -geometry ...).
-    d->name = argc > 0 && argv && argv[0] ? argv[0] : "slide-puzzle";
-    d->argv[0] = d->name.data();
-    d->app = std::make_unique<SlideApplication>(d->argc, d->argv);
-    // The window's class and the desktop entry's name: docks group the window with its
-    // launcher and show the launcher's icon.
-    QCoreApplication::setApplicationName(QStringLiteral(SLIDE_APP_ID));
-    QGuiApplication::setDesktopFileName(QStringLiteral(SLIDE_APP_ID));
-    // Only closing the main form ends the program.
-    QApplication::setQuitOnLastWindowClosed(false);
-    InstallAccessibility();
-    Application = this;
-    Screen = &d->screen;
-    soundDeviceRequested = false;
-    QApplication::setWindowIcon(MainIcon());
-    // Asked to end by a signal (a logout, Ctrl+C in a terminal), the program closes its
-    // main window, as the player would, so that what closing saves is saved. Asked again
-    // while that close is under way, or with no window to close, it ends at once.
-    d->closeSignals = std::make_unique<TCloseSignals>([this](int Signal) {
-        if (d->closeAsked || d->terminated || !mainForm) return TCloseSignals::Default(Signal);
-        d->closeAsked = true;
-        mainForm->Close();
-    });
-}
-
-TApplication::~TApplication() {
-    // Every OnDestroy runs while all forms and their controls still exist.
-    for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* form = dynamic_cast<TForm*>(Components(i))) form->DoDestroy();
-    DestroyComponents();
-    for (const QPointer<QMessageBox>& box : d->boxes)
-        delete box.data();
-    CloseSoundDevice();
-    d->closeSignals.reset();
-    Screen = nullptr;
-    Application = nullptr;
-    d->app.reset();
-}
-
-void TApplication::Initialize() {
-    // Nothing to prepare: the constructor has made the Qt application already.
-}
-
-void TApplication::AddForm(TForm* Form) {
-    if (!mainForm) mainForm = Form;
-    Form->DoCreate();
-    Form->showDeferred = false;
-    if (Form->visibleWanted) Form->Show();
-}
-
-void TApplication::Run() {
-    if (d->terminated) return;
-    if (mainForm && !mainForm->GetVisible()) mainForm->Show();
-    d->running = true;
-    d->app->exec();
-    d->running = false;
-}
-
-void TApplication::Terminate() {
-    d->terminated = true;
-    // Asked outside the loop, exit would make the next event loop end at once.
-    if (d->running) QCoreApplication::exit(0);
-}
-
-bool TApplication::Terminated() const {
-    return d->terminated;
-}
-
-void TApplication::ProcessMessages() {
-    QCoreApplication::processEvents();
-}
-
-String TApplication::Title() const {
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
-}
-
-void TApplication::Guard(const std::function<void()>& Handler) {
-    try {
-        Handler();
-    } catch (...) {
-        ShowException(MessageOf(std::current_exception()));
-    }
-}
-
-void TApplication::HandleException(TObject*) {
-    if (std::exception_ptr error = std::current_exception()) ShowException(MessageOf(error));
-}
-
-void TApplication::ShowException(const String& Message, std::function<void()> Then) {
-    // Queued, never inside a paint or mouse handler; the box does not block the loop.
-    QTimer::singleShot(0, d->app.get(), [this, Message, Then = std::move(Then)] {
-        std::erase_if(d->boxes, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
-        auto* box = new QMessageBox(QMessageBox::Critical, QString::fromStdString(Title()),
-                                    QString::fromStdString(Message), QMessageBox::Ok);
-        d->boxes.emplace_back(box); // deletes itself once dismissed; ~TApplication frees the rest
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::ApplicationModal);
-        QObject::connect(box, &QDialog::finished, box, [this, Then] {
-            if (Then) Guard(Then);
-        });
-        box->show();
-    });
-}
-
-void GuardedCall(const std::function<void()>& Handler) {
-    if (Application)
-        Application->Guard(Handler);
-    else
-        Handler();
-}
-
-// ---- TScreen
-
-int TScreen::GetWidth() const {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().width() : 0;
-}
-
-int TScreen::GetHeight() const {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().height() : 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The form (a top-level window), the application object and the screen.
+// The form (a top-level window), the application object and the screen. The form and its
+// window live in Forms.cpp; the application and the screen in Application.cpp.
 #include "vcl/Controls.h"
+#include "vcl/ErrorBox.h" // GuardedCall, which reports to the application
 #include "vcl/Windows.h"
 
 class QApplication;
@@ -100,8 +102,6 @@ class TApplication : public TComponent {
     TForm* MainForm() const { return mainForm; }
     String Title() const;
 
-    // Runs an event handler; an error that leaves it is reported, never rethrown.
-    void Guard(const std::function<void()>& Handler);
     // Called from a catch block: reports the error being handled in the standard error
     // box, so that the code that caught it can go on.
     void HandleException(TObject* Sender);
@@ -111,14 +111,14 @@ class TApplication : public TComponent {
 
   private:
     friend class TForm;
+    friend class TFormWidget;
     void AddForm(TForm* Form);
+    // Opens the sound device once the main form has first shown.
+    void FormShown(TForm* Form);
     struct Impl;
     std::unique_ptr<Impl> d;
     TForm* mainForm = nullptr;
 };
-
-// Runs Handler under the application's guard (or directly when there is no application).
-void GuardedCall(const std::function<void()>& Handler);
 
 class TScreen : public TObject {
   public:

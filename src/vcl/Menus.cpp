@@ -1,5 +1,5 @@
 #include "vcl/Menus.h"
-#include "vcl/Forms.h"
+#include "vcl/ErrorBox.h"
 
 #include <QAction>
 #include <QMenu>

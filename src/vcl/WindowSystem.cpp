@@ -1,7 +1,11 @@
 #include "vcl/WindowSystem.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QRect>
 #include <QSize>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
@@ -135,6 +139,43 @@ bool RequestClientSize(QWidget* Window, QSize Size) {
     xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     xcb_flush(c);
     return true;
+}
+
+QRect OuterBounds(const QWidget* Window) {
+    if (const QWindow* handle = Window->windowHandle(); handle && Window->isVisible())
+        return Window->geometry().marginsAdded(handle->frameMargins());
+    return Window->frameGeometry();
+}
+
+void AwaitFrame(QWidget* Window) {
+    const QWindow* handle = Window->windowHandle();
+    if (!handle || !Window->isVisible() || handle->isExposed() || !CanPlaceWindows()) return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!handle->isExposed() && clock.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+}
+
+void SettleAt(QWidget* Window, const QRect& Target) {
+    QElapsedTimer clock;
+    clock.start();
+    QRect frame;
+    qint64 stableSince = -1;
+    while (clock.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (Window->geometry() != Target) {
+            Window->setGeometry(Target);
+            stableSince = -1;
+        } else if (OuterBounds(Window) != frame || stableSince < 0) {
+            frame = OuterBounds(Window);
+            stableSince = clock.elapsed();
+        } else if (clock.elapsed() - stableSince >= 100) {
+            return;
+        }
+        QThread::msleep(5);
+    }
 }
 
 } // namespace WindowSystem

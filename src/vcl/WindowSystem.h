@@ -1,8 +1,10 @@
 #pragma once
-// What the window system lets a program do with its top-level windows, and the few X11
-// requests the toolkit makes no room for. Private to the platform layer.
-class QWidget;
+// What the window system lets a program do with its top-level windows, how to wait for
+// the window manager, and the few X11 requests the toolkit makes no room for. Private to
+// the platform layer.
+class QRect;
 class QSize;
+class QWidget;
 
 namespace WindowSystem {
 
@@ -29,5 +31,21 @@ bool AwayOnServer(const QWidget* Window);
 // Asks for a new client size and nothing else, so that the window stays where the
 // window manager keeps it; false where the platform has no such request.
 bool RequestClientSize(QWidget* Window, QSize Size);
+
+// The window's outer bounds. The frame is asked of the window system each time: the
+// window manager changes it (a maximised window loses its borders) without moving the
+// window, and the widget's own copy of it is only renewed when the window moves.
+QRect OuterBounds(const QWidget* Window);
+
+// A window just shown is framed and mapped by the window manager in its own time, and
+// until then its frame reads as none. Outer bounds set before that would be taken for
+// the client's: wait (two seconds at most) until the window is on the screen.
+void AwaitFrame(QWidget* Window);
+
+// A window manager answers a change of state in its own time, and may first put the
+// window where it thinks best. Wait (a second at most) until the window stands at Target
+// and its frame has stopped changing, putting it back whenever it was moved, so that its
+// bounds read afterwards are those of its new state. Input waits meanwhile.
+void SettleAt(QWidget* Window, const QRect& Target);
 
 } // namespace WindowSystem
