@@ -8,29 +8,23 @@
 #include <set>
 #include <unordered_set>
 
-namespace {
-
-std::uint32_t Lcg(std::uint32_t s) {
-    return s * 134775813u + 1u;
-}
-
-} // namespace
-
+// Known steps of the generator (state * 134775813 + 1, modulo 2^32; a draw is the upper
+// 32 bits of state x range), so that a deal stays the deal players know.
 TEST_F(GameTest, GeneratorRunsFromZeroAndScalesToTheRange) {
     RandomState = 0;
     EXPECT_EQ(w->DrawRandom(9), 0); // the first draw from 0 gives state 1 and result 0
     EXPECT_EQ(RandomState, 1u);
     EXPECT_EQ(w->DrawRandom(1), 0);
     EXPECT_EQ(RandomState, 134775814u);
-    // Upper 32 bits of state x range.
-    RandomState = 0xFFFFFFFFu; // next state: -134775813 + 1 mod 2^32
-    const std::uint32_t next = Lcg(0xFFFFFFFFu);
-    EXPECT_EQ(w->DrawRandom(1000),
-              static_cast<int>((static_cast<std::uint64_t>(next) * 1000u) >> 32));
-    for (std::uint32_t seed : {0u, 7u, 86399999u, 0x80000000u}) {
+    RandomState = 0xFFFFFFFFu; // wraps round to 2^32 - 134775812
+    EXPECT_EQ(w->DrawRandom(1000), 968);
+    EXPECT_EQ(RandomState, 4160191484u);
+    const std::map<std::uint32_t, std::uint32_t> nextState{
+        {7u, 943430692u}, {86399999u, 3106359292u}, {0x80000000u, 0x80000001u}};
+    for (const auto& [seed, next] : nextState) {
         RandomState = seed;
         EXPECT_EQ(w->DrawRandom(1), 0);
-        EXPECT_EQ(RandomState, Lcg(seed));
+        EXPECT_EQ(RandomState, next) << "from " << seed;
     }
 }
 
@@ -61,10 +55,7 @@ TEST_F(GameTest, DealsFromStateZero) {
     RandomState = 0;
     w->MakeArray(3);
     EXPECT_EQ(Board(), FirstBoard(3));
-    std::uint32_t state = 0;
-    for (int i = 0; i < 45; i++)
-        state = Lcg(state);
-    EXPECT_EQ(RandomState, state) << "a 3 x 3 deal from state 0 makes 45 draws";
+    EXPECT_EQ(RandomState, 2546634309u) << "a 3 x 3 deal from state 0 makes 45 draws";
 
     RandomState = 0;
     w->MakeArray(4);
