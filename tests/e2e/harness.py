@@ -67,6 +67,41 @@ CLICK = cue_samples("click")
 WIN = cue_samples("win")
 
 
+# ---- marks on a scenario, read by run_e2e.py
+
+# The window managers the window's place and state are checked under again, so that
+# nothing rests on openbox's habits.
+OTHER_WMS = ("xfwm4", "icewm")
+
+
+def under(wm):
+    """Marks a scenario as run under the named window manager instead of openbox."""
+
+    def mark(scenario):
+        scenario.wm = wm
+        return scenario
+
+    return mark
+
+
+def also_under(*wms):
+    """Marks a scenario as run again under each named window manager, as a test of its
+    own named <scenario>_<window manager>."""
+
+    def mark(scenario):
+        scenario.also_under = wms
+        return scenario
+
+    return mark
+
+
+def sanitizer_only(scenario):
+    """Marks a scenario that only a sanitized build can run (a test of its own, not part
+    of the end-to-end suite)."""
+    scenario.sanitizer_only = True
+    return scenario
+
+
 # ---- images
 
 
@@ -640,6 +675,43 @@ class Game:
 
     def setting(self, section, key):
         return self.ini().get(section, {}).get(key)
+
+
+# ---- a scenario's games and what it keeps
+
+
+class Context:
+    def __init__(self, x, exe, out):
+        self.x, self.exe, self.out = x, exe, out
+        self.games = []
+
+    def game(self, name="slide-puzzle"):
+        """A fresh copy of the program in a new temporary folder of its own (short, so
+        that a message naming its settings file fits on one line)."""
+        game = Game(self.x, self.exe, tempfile.mkdtemp(prefix="slide-"), name)
+        self.games.append(game)
+        return game
+
+    def finish(self):
+        """Ends what is still running, keeps each folder's logs, sound and settings
+        in the output folder, and removes the temporary folders."""
+        for game in self.games:
+            game.kill()
+        for folder in dict.fromkeys(game.folder for game in self.games):  # copies may share one
+            keep = os.path.join(self.out, os.path.basename(folder))
+            exes = {os.path.basename(game.exe) for game in self.games}
+            shutil.copytree(folder, keep, ignore=lambda _, names: [n for n in names if n in exes])
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def keep(self, name, image_or_window):
+        """Keeps a picture in the output folder and says where."""
+        path = os.path.join(self.out, name)
+        if isinstance(image_or_window, int):
+            self.x.run(["import", "-silent", "-window", str(image_or_window), path], check_rc=False)
+        else:
+            subprocess.run(["convert", "ppm:-", path], input=image_or_window.ppm(), check=False)
+        print("kept", path)
+        return path
 
 
 # ---- the board

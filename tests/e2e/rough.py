@@ -17,6 +17,7 @@ from harness import (
     TIMEOUT,
     Failure,
     check,
+    sanitizer_only,
     describe_board,
     board_layout,
     cell_state,
@@ -527,6 +528,7 @@ def rough_sizes(ctx):
 SUPPRESSIONS = os.path.join(REPO, "tests", "e2e", "lsan.supp")
 
 
+@sanitizer_only
 def leaks(ctx):
     """The sanitized program through a whole session: deal, moves, a win, a size change
     and the sound switch, closed through the window manager. LeakSanitizer, which

@@ -5,9 +5,7 @@ import collections
 import os
 import random
 import re
-import shutil
 import subprocess
-import tempfile
 
 from harness import (
     BLACK,
@@ -16,10 +14,11 @@ from harness import (
     GREY,
     LAYOUT_BOARD,
     OPTIONS_BUTTON,
+    OTHER_WMS,
     SILENCE,
     WIN,
     Failure,
-    Game,
+    also_under,
     board_layout,
     cell_image,
     check,
@@ -32,40 +31,6 @@ from harness import (
 WINDOW_SECTION = "WindowPos\\SlideWindow"
 # The first board of a run: dealt before the generator is seeded, so always this one.
 FIRST_BOARD = (1, 7, 2, 3, 8, 4, 5, 0, 6)
-
-
-class Context:
-    def __init__(self, x, exe, out):
-        self.x, self.exe, self.out = x, exe, out
-        self.games = []
-
-    def game(self, name="slide-puzzle"):
-        """A fresh copy of the program in a new temporary folder of its own (short, so
-        that a message naming its settings file fits on one line)."""
-        game = Game(self.x, self.exe, tempfile.mkdtemp(prefix="slide-"), name)
-        self.games.append(game)
-        return game
-
-    def finish(self):
-        """Ends what is still running, keeps each folder's logs, sound and settings
-        in the output folder, and removes the temporary folders."""
-        for game in self.games:
-            game.kill()
-        for folder in dict.fromkeys(game.folder for game in self.games):  # copies may share one
-            keep = os.path.join(self.out, os.path.basename(folder))
-            exes = {os.path.basename(game.exe) for game in self.games}
-            shutil.copytree(folder, keep, ignore=lambda _, names: [n for n in names if n in exes])
-            shutil.rmtree(folder, ignore_errors=True)
-
-    def keep(self, name, image_or_window):
-        """Keeps a picture in the output folder and says where."""
-        path = os.path.join(self.out, name)
-        if isinstance(image_or_window, int):
-            self.x.run(["import", "-silent", "-window", str(image_or_window), path], check_rc=False)
-        else:
-            subprocess.run(["convert", "ppm:-", path], input=image_or_window.ppm(), check=False)
-        print("kept", path)
-        return path
 
 
 # ---- looking at the board
@@ -500,6 +465,7 @@ def set_window_section(game, **values):
         f.write(text.encode("latin-1"))
 
 
+@also_under(*OTHER_WMS)
 def placement(ctx):
     """The window comes back where it was left, and starts maximised when saved so."""
     game = ctx.game().start()
@@ -530,6 +496,7 @@ def placement(ctx):
     game.close_and_wait()
 
 
+@also_under(*OTHER_WMS)
 def maximised_close(ctx):
     """Closing a maximised window saves Max=1 with the bounds of its normal state."""
     game = ctx.game().start()
