@@ -4,8 +4,8 @@ window managers."""
 
 import time
 
-from harness import CLIENT_SIZE, OTHER_WMS, Failure, also_under, check, under, wait_until
-from scenarios import WINDOW_SECTION, set_window_section, wait_board, wait_maximised
+from harness import CLIENT_SIZE, OTHER_WMS, WINDOW_SECTION, Failure, also_under, check, under, wait_until
+from play import set_window_section, wait_board, wait_maximised
 
 MAXIMISE = {"MAXIMIZE_HORZ", "MAXIMIZE_VERT"}
 
