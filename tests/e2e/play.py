@@ -171,6 +171,14 @@ def toggle_sound(game):
     game.wait_menu_closed()
 
 
+def reset_count(game, counter0):
+    """Types "D", which sets the count back to 0, and waits until the counter shows its
+    starting picture again."""
+    game.activate()
+    game.x.key("D")
+    wait_picture(game, game.counter, counter0, 'the counter to show its starting picture after "D"')
+
+
 def move(game, board, cell, placed=False):
     """Clicks the tile on cell and waits until it has slid into the empty cell."""
     check(cell in board.neighbours(board.empty), "test error: cell %d is not beside the empty cell" % cell)
@@ -210,7 +218,7 @@ def solve(start, n=3):
     return path[::-1]
 
 
-# ---- hearing
+# ---- what must not change
 
 
 def check_silent(game, start, what):
@@ -221,14 +229,6 @@ def check_silent(game, start, what):
         "%s: sound came out at byte %d of %s (a click: %s)"
         % (what, start + (loud or 0), game.sound_path, game.sound().find(CLICK, start) >= 0),
     )
-
-
-def reset_count(game, counter0):
-    """Types "D", which sets the count back to 0, and waits until the counter shows its
-    starting picture again."""
-    game.activate()
-    game.x.key("D")
-    wait_picture(game, game.counter, counter0, 'the counter to show its starting picture after "D"')
 
 
 def check_still_solved(game, board, counter_won, win_end, what):

@@ -47,16 +47,26 @@ def scenario_modules():
     return found
 
 
-# Every scenario, by name; and every run by its name: (scenario, window manager or None).
-SCENARIOS = {}
-for module in scenario_modules():
-    assert not set(module.SCENARIOS) & set(SCENARIOS), "scenario defined twice"
-    SCENARIOS.update(module.SCENARIOS)
-RUNS = {name: (name, None) for name in SCENARIOS}
-for name, scenario in SCENARIOS.items():
-    for wm in getattr(scenario, "also_under", ()):
-        assert "%s_%s" % (name, wm) not in RUNS, "run %s_%s named twice" % (name, wm)
-        RUNS["%s_%s" % (name, wm)] = (name, wm)
+def runs():
+    """Every scenario by its name, and every run by its name: (scenario, window manager
+    or None for its own)."""
+    scenarios = {}
+    for module in scenario_modules():
+        twice = set(module.SCENARIOS) & set(scenarios)
+        if twice:
+            sys.exit("%s: scenarios named again: %s" % (module.__file__, ", ".join(sorted(twice))))
+        scenarios.update(module.SCENARIOS)
+    found = {name: (name, None) for name in scenarios}
+    for name, scenario in scenarios.items():
+        for wm in getattr(scenario, "also_under", ()):
+            run = "%s_%s" % (name, wm)
+            if wm not in harness.WINDOW_MANAGERS or run in found:
+                sys.exit("%s: no window manager %r, or the run %s named twice" % (name, wm, run))
+            found[run] = (name, wm)
+    return scenarios, found
+
+
+SCENARIOS, RUNS = runs()
 
 
 def listed(sanitized):
