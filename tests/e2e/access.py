@@ -7,13 +7,16 @@ import subprocess
 import sys
 
 from harness import CLICK, TIMEOUT, WIN, Failure, check, wait_until
-from scenarios import (
+from play import (
     FIRST_BOARD,
     Board,
+    check_solved_faces,
     check_still_solved,
     choose_size,
+    reset_count,
     solve,
     sync_with_menu,
+    tile_faces,
     wait_board,
     wait_picture,
 )
@@ -30,7 +33,7 @@ def arrow_keys(ctx):
     game = ctx.game().start()
     board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
     counter0 = game.counter(board.img)
-    faces = {FIRST_BOARD[i]: board.cell(i) for i in range(9) if FIRST_BOARD[i]}
+    faces = tile_faces(board, FIRST_BOARD)
     game.wait_cue(CLICK, "click (the start-up deal)")
     game.activate()
 
@@ -52,8 +55,7 @@ def arrow_keys(ctx):
             )
     win_end = game.wait_cue(WIN, "win", start=before)
     ctx.keep("solved-by-arrows.png", board.img)
-    for i in range(8):
-        check(board.cell(i) == faces[i + 1], "cell %d of the solved board does not show tile %d" % (i, i + 1))
+    check_solved_faces(board, faces)
     counter_won = game.counter(board.img)
 
     # Solved: an arrow that would move a tile moves nothing and makes no sound.
@@ -62,9 +64,7 @@ def arrow_keys(ctx):
     check_still_solved(game, board, counter_won, win_end, "Down")
 
     # "D", and the arrows move again, counting from 0.
-    game.activate()
-    game.x.key("D")
-    wait_picture(game, game.counter, counter0, 'the counter to show its starting picture after "D"')
+    reset_count(game, counter0)
     game.x.key("KP_Down")
     board = wait_board(game, 3, empty=5, what="KP_Down after D to bring tile 6 down")
     wait_picture(game, game.counter, counter1, "the counter to show 1 after the first arrow that follows D")

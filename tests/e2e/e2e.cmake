@@ -4,67 +4,49 @@
 # They start their own X servers and share the two cores, so they run one at a time.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-set(E2E_SCENARIOS
-    first_start
-    playing
-    winning
-    sizes
-    sound
-    placement
-    maximised_close
-    refused_writes
-    garbage_settings)
-# Hostile settings files and writes that fail part-way (hostile.py).
-list(APPEND E2E_SCENARIOS hostile_settings hostile_bounds full_disk linked_settings readonly_settings)
-# The frame and its place under several window managers (frame.py).
-list(APPEND E2E_SCENARIOS player_maximise_xfwm4 player_maximise_icewm openbox_frame
-    far_bounds_maximised command_line fullscreen_close)
-# Wayland sessions under weston (wayland.py).
-list(APPEND E2E_SCENARIOS wayland_prefers_x wayland_alone)
-# Rough play at full speed (rough.py).
-list(APPEND E2E_SCENARIOS rough_clicks rough_sizes)
-# Two copies at once, signals, a folder name that is no valid text (settings_file.py).
-list(APPEND E2E_SCENARIOS two_copies signal_close non_utf8_folder)
-# The program installed under /usr in a scratch DESTDIR, played by root and by an
-# ordinary user (installed.py).
-list(APPEND E2E_SCENARIOS installed_window installed_as_user)
-# Without the mouse: the arrow keys, and a screen reader over AT-SPI (access.py).
-list(APPEND E2E_SCENARIOS arrow_keys screen_reader)
+set(E2E_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-foreach(scenario ${E2E_SCENARIOS})
-    add_test(NAME e2e_${scenario}
-        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_e2e.py
+# The scenario modules are the one list of scenarios: run_e2e.py names them, and a
+# change to any module (or a new one) makes the next build list them again.
+file(GLOB E2E_MODULES CONFIGURE_DEPENDS ${E2E_DIR}/*.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${E2E_MODULES})
+
+# The names run_e2e.py lists with the given option, one a line, as a CMake list.
+function(e2e_list option out)
+    execute_process(
+        COMMAND ${Python3_EXECUTABLE} ${E2E_DIR}/run_e2e.py ${option}
+        OUTPUT_VARIABLE names
+        ERROR_VARIABLE error
+        RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "run_e2e.py ${option} failed (${result}):\n${error}")
+    endif()
+    string(STRIP "${names}" names)
+    string(REPLACE "\n" ";" names "${names}")
+    set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+function(e2e_test test name)
+    add_test(NAME ${test}
+        COMMAND ${Python3_EXECUTABLE} ${E2E_DIR}/run_e2e.py
             --exe $<TARGET_FILE:slide-puzzle>
-            --out ${CMAKE_BINARY_DIR}/e2e-output/${scenario}
-            ${scenario})
+            --out ${CMAKE_BINARY_DIR}/e2e-output/${name}
+            ${name})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE ${ARGN})
+endfunction()
+
+# Each name is a scenario, or one run again under another window manager
+# (<scenario>_<window manager>, so that nothing rests on openbox's habits).
+e2e_list(--list E2E_SCENARIOS)
+foreach(name ${E2E_SCENARIOS})
     # The application id names the program to the desktop and to screen readers.
-    set_tests_properties(e2e_${scenario} PROPERTIES
-        LABELS e2e
-        TIMEOUT 300
-        RUN_SERIAL TRUE
-        ENVIRONMENT SLIDE_APP_ID=${APP_ID})
+    e2e_test(e2e_${name} ${name} LABELS e2e ENVIRONMENT SLIDE_APP_ID=${APP_ID})
 endforeach()
 
-# The window's place and state again under other window managers, so that nothing rests
-# on openbox's habits.
-foreach(wm xfwm4 icewm)
-    foreach(scenario placement maximised_close far_bounds_maximised fullscreen_close)
-        add_test(NAME e2e_${scenario}_${wm}
-            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_e2e.py
-                --exe $<TARGET_FILE:slide-puzzle>
-                --out ${CMAKE_BINARY_DIR}/e2e-output/${scenario}_${wm}
-                --wm ${wm} ${scenario})
-        set_tests_properties(e2e_${scenario}_${wm} PROPERTIES
-            LABELS e2e
-            TIMEOUT 300
-            RUN_SERIAL TRUE)
-    endforeach()
-endforeach()
-
-# A whole session of the sanitized program; LeakSanitizer must find nothing (rough.py).
+# Whole sessions of the sanitized program; LeakSanitizer must find nothing (rough.py).
 if(SLIDE_SANITIZE)
-    add_test(NAME leaks
-        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_e2e.py
-            --exe $<TARGET_FILE:slide-puzzle> --out ${CMAKE_BINARY_DIR}/e2e-output/leaks leaks)
-    set_tests_properties(leaks PROPERTIES LABELS leaks TIMEOUT 300 RUN_SERIAL TRUE)
+    e2e_list(--list-sanitized E2E_SANITIZED)
+    foreach(name ${E2E_SANITIZED})
+        e2e_test(${name} ${name} LABELS leaks)
+    endforeach()
 endif()

@@ -4,20 +4,10 @@ window managers."""
 
 import time
 
-from harness import CLIENT_SIZE, Failure, check, wait_until
-from scenarios import WINDOW_SECTION, set_window_section, wait_board, wait_maximised
+from harness import CLIENT_SIZE, OTHER_WMS, WINDOW_SECTION, Failure, also_under, check, under, wait_until
+from play import set_window_section, wait_board, wait_maximised
 
 MAXIMISE = {"MAXIMIZE_HORZ", "MAXIMIZE_VERT"}
-
-
-def under(wm):
-    """Marks a scenario as run under the named window manager."""
-
-    def mark(scenario):
-        scenario.wm = wm
-        return scenario
-
-    return mark
 
 
 def maximised(game):
@@ -178,6 +168,7 @@ def openbox_frame(ctx):
     check_saved(game, "0", normal, "closed after a restore")
 
 
+@also_under(*OTHER_WMS)
 def far_bounds_maximised(ctx):
     """Max=1 with normal bounds past the screen's edges: the window starts maximised and
     the close writes Max=1 with the normal bounds pulled onto the screen."""
@@ -223,6 +214,7 @@ def command_line(ctx):
             raise Failure("started with %s: %s" % (" ".join(args), failure)) from None
 
 
+@also_under(*OTHER_WMS)
 def fullscreen_close(ctx):
     """Closed while the window manager shows it full-screen: the normal bounds are saved
     with Max=0, and the next start has the designed client area."""

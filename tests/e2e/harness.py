@@ -28,6 +28,7 @@ CLIENT_SIZE = (252, 285)
 GREY = (128, 128, 128)  # the board panel, seen through the empty cell
 BLACK = (0, 0, 0)
 COUNTER = (170, 5, 75, 30)  # the move counter box, relative to the outer panel
+START_BUTTON = (5, 5, 75, 30)  # the buttons, relative to the outer panel
 OPTIONS_BUTTON = (88, 5, 75, 30)
 LAYOUT_BOARD = (5, 40)  # the board panel's place until a size is chosen from the menu
 SAMPLE_RATE = 11025  # the device format: 8-bit unsigned mono
@@ -65,6 +66,41 @@ def cue_samples(name):
 
 CLICK = cue_samples("click")
 WIN = cue_samples("win")
+
+
+# ---- marks on a scenario, read by run_e2e.py
+
+# The window managers the window's place and state are checked under again, so that
+# nothing rests on openbox's habits.
+OTHER_WMS = ("xfwm4", "icewm")
+
+
+def under(wm):
+    """Marks a scenario as run under the named window manager instead of openbox."""
+
+    def mark(scenario):
+        scenario.wm = wm
+        return scenario
+
+    return mark
+
+
+def also_under(*wms):
+    """Marks a scenario as run again under each named window manager, as a test of its
+    own named <scenario>_<window manager>."""
+
+    def mark(scenario):
+        scenario.also_under = wms
+        return scenario
+
+    return mark
+
+
+def sanitizer_only(scenario):
+    """Marks a scenario that only a sanitized build can run (a test of its own, not part
+    of the end-to-end suite)."""
+    scenario.sanitizer_only = True
+    return scenario
 
 
 # ---- images
@@ -402,20 +438,175 @@ class XSession:
         self.xdotool("key", "--clearmodifiers", *keys)
 
 
-# ---- settings files
+# ---- settings files, read as the program reads them
+
+WINDOW_SECTION = "WindowPos\\SlideWindow"
+# The keys the program writes, by section; everything else in the file is the player's.
+PROGRAM_KEYS = {
+    "Options": ("Slide Size", "SlideSound"),
+    WINDOW_SECTION: ("Visible", "Max", "Top", "Left", "Width", "Height"),
+}
+BOM = b"\xef\xbb\xbf"
+BLANKS = b" \t\r"
+MAX_LINE = 1 << 20  # a longer line is neither a section nor a key to the program
+
+
+def read_file(path):
+    """A file's bytes; None when there is no file there."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except (FileNotFoundError, IsADirectoryError):
+        return None
+
+
+def file_lines(raw):
+    """The lines of a file, each with its line end ("\\n" or "\\r\\n"; none on a last
+    line without one)."""
+    parts = raw.split(b"\n")
+    return [p + b"\n" for p in parts[:-1]] + ([parts[-1]] if parts[-1] else [])
+
+
+def parse_line(line, first):
+    """("section", name), ("key", name, value) or None for a line: blanks around names
+    and values do not count, ";" and "#" start a comment, a section's name ends at its
+    first "]", a byte-order mark before the first line is no part of it, and a line
+    longer than MAX_LINE is passed over."""
+    text = line[:-1] if line.endswith(b"\n") else line
+    if len(text) > MAX_LINE:
+        return None
+    if first and text.startswith(BOM):
+        text = text[len(BOM) :]
+    text = text.strip(BLANKS)
+    if not text or text[:1] in b";#":
+        return None
+    if text[:1] == b"[":
+        close = text.find(b"]")
+        return ("section", text[1:close].strip(BLANKS)) if close >= 0 else None
+    if b"=" not in text:
+        return None
+    name, value = text.split(b"=", 1)
+    return ("key", name.strip(BLANKS), value.strip(BLANKS))
+
+
+def folded(name):
+    """A name as the program compares names: ASCII letters in either case are one."""
+    return (name.encode("latin-1") if isinstance(name, str) else name).lower()
+
+
+def counted(lines):
+    """(line index, section, key, value) of each line that counts to the program: the
+    first line opening a section of a name (key and value None) and, in that section,
+    the first line of each key name. A later section of the same name counts for
+    nothing. Names and values are bytes."""
+    sections, section, keys = set(), None, set()
+    for i, line in enumerate(lines):
+        parsed = parse_line(line, i == 0)
+        if parsed is None:
+            continue
+        if parsed[0] == "section":
+            section = None if folded(parsed[1]) in sections else parsed[1]
+            if section is not None:
+                sections.add(folded(section))
+                keys = set()
+                yield i, section, None, None
+        elif section is not None and folded(parsed[1]) not in keys:
+            keys.add(folded(parsed[1]))
+            yield i, section, parsed[1], parsed[2]
+
+
+def section_line(lines, section):
+    """The index of the line opening the section that counts, or None."""
+    want = folded(section)
+    return next((i for i, s, k, _ in counted(lines) if k is None and folded(s) == want), None)
+
+
+def key_line(lines, section, key):
+    """The index of the line that counts for a key, or None."""
+    want = (folded(section), folded(key))
+    return next((i for i, s, k, _ in counted(lines) if k is not None and (folded(s), folded(k)) == want), None)
+
+
+def value(raw, section, key):
+    """The text of a key as the program reads it, or None."""
+    return parse_ini(raw or b"").get(section, {}).get(key)
+
+
+class Names(dict):
+    """{name: ...} with the names as the file spells them, looked up as the program looks
+    them up: ASCII letters in either case are one."""
+
+    def _spelled(self, name):
+        want = folded(name)
+        return next((k for k in self if folded(k) == want), name)
+
+    def __getitem__(self, name):
+        return dict.__getitem__(self, self._spelled(name))
+
+    def __contains__(self, name):
+        return dict.__contains__(self, self._spelled(name))
+
+    def get(self, name, default=None):
+        return dict.get(self, self._spelled(name), default)
 
 
 def parse_ini(raw):
-    """Sections of an INI text as {section: {key: value}}, forgiving of junk lines."""
-    sections, current = {}, None
-    for line in raw.decode("latin-1").splitlines():
-        line = line.strip()
-        if line.startswith("[") and line.endswith("]"):
-            current = sections.setdefault(line[1:-1], {})
-        elif current is not None and "=" in line:
-            key, value = line.split("=", 1)
-            current[key] = value
+    """{section: {key: value}} of the sections and keys that count to the program, as
+    text."""
+    sections = Names()
+    for _, section, key, text in counted(file_lines(raw)):
+        names = sections.setdefault(section.decode("latin-1"), Names())
+        if key is not None:
+            names[key.decode("latin-1")] = text.decode("latin-1")
     return sections
+
+
+def show(line):
+    """A line for a message: its start, and its length when it is long."""
+    return repr(line[:60]) + (" (%d bytes)" % len(line) if len(line) > 60 else "")
+
+
+def check_kept(old, new, what):
+    """Every line of the old file but the program's own keys is in the new file, byte for
+    byte and in the same order; the new file adds nothing else than the program's keys,
+    the program's sections that were missing, and a blank line before such a section.
+    A last line without a line end may have got one, the file's own."""
+    old_lines, new_lines = file_lines(old), file_lines(new)
+
+    def program_lines(lines):
+        return {key_line(lines, s, k) for s, keys in PROGRAM_KEYS.items() for k in keys} - {None}
+
+    old_program = program_lines(old_lines)
+    kept = [line for i, line in enumerate(old_lines) if i not in old_program]
+    new_program = program_lines(new_lines)
+    added_sections = {
+        section_line(new_lines, s) for s in PROGRAM_KEYS if section_line(old_lines, s) is None
+    } - {None}
+    first_nl = old.find(b"\n")
+    eol = b"\r\n" if first_nl > 0 and old[first_nl - 1 : first_nl] == b"\r" else b"\n"
+    # A "\r" ending a last line is the first half of a "\r\n" that lost its "\n".
+    ended = lambda last: b"\n" if last.endswith(b"\r") else eol
+    j = 0
+    for i, line in enumerate(new_lines):
+        if i in new_program:
+            continue
+        if j < len(kept) and (
+            line == kept[j] or (not kept[j].endswith(b"\n") and line == kept[j] + ended(kept[j]))
+        ):
+            j += 1
+        elif i in added_sections or (i + 1 in added_sections and not line.strip()):
+            continue
+        else:
+            raise Failure(
+                "%s: line %d of the rewritten file, %s, is neither the old line there (%s) nor one "
+                "the program writes" % (what, i + 1, show(line), show(kept[j]) if j < len(kept) else "none")
+            )
+    check(
+        j == len(kept),
+        "%s: the old line %s is gone from the rewritten file"
+        % (what, show(kept[j]) if j < len(kept) else None),
+    )
+    return len(kept)
 
 
 # ---- the game
@@ -504,15 +695,13 @@ class Game:
         """Closes the window through the window manager, as its close button does."""
         self.x.run(["wmctrl", "-i", "-c", str(self.window)])
 
-    def wait_exit(self):
-        deadline = time.monotonic() + TIMEOUT
-        while self.proc.poll() is None:
-            if time.monotonic() > deadline:
-                raise Failure("the program did not end after its window was closed")
-            time.sleep(0.05)
-        code = self.proc.returncode
-        check(code == 0, "the program ended with code %d (log: %s)" % (code, self.log))
-        return code
+    def wait_exit(self, code=0):
+        """Waits until the program has ended, with that exit code unless code is None;
+        returns its exit code."""
+        wait_until(lambda: self.proc.poll() is not None, "the program to end")
+        got = self.proc.returncode
+        check(code is None or got == code, "the program ended with code %d (log: %s)" % (got, self.log))
+        return got
 
     def close_and_wait(self):
         self.close()
@@ -631,15 +820,72 @@ class Game:
 
     # -- settings
 
+    def write_ini(self, content):
+        """Puts a settings file of these bytes where the program looks for it."""
+        with open(self.ini_path, "wb") as f:
+            f.write(content)
+
     def ini(self):
-        try:
-            with open(self.ini_path, "rb") as f:
-                return parse_ini(f.read())
-        except (FileNotFoundError, IsADirectoryError):
-            return {}
+        return parse_ini(read_file(self.ini_path) or b"")
 
     def setting(self, section, key):
         return self.ini().get(section, {}).get(key)
+
+
+# ---- a scenario's games and what it keeps
+
+
+class Context:
+    def __init__(self, x, exe, out):
+        self.x, self.exe, self.out = x, exe, out
+        self.games = []
+
+    def game(self, name="slide-puzzle"):
+        """A fresh copy of the program in a new temporary folder of its own (short, so
+        that a message naming its settings file fits on one line)."""
+        game = Game(self.x, self.exe, tempfile.mkdtemp(prefix="slide-"), name)
+        self.games.append(game)
+        return game
+
+    def finish(self):
+        """Ends what is still running, keeps each folder's logs, sound and settings
+        in the output folder, and removes the temporary folders."""
+        for game in self.games:
+            game.kill()
+        for folder in dict.fromkeys(game.folder for game in self.games):  # copies may share one
+            keep = os.path.join(self.out, os.path.basename(folder))
+            exes = {os.path.basename(game.exe) for game in self.games}
+            shutil.copytree(folder, keep, ignore=lambda _, names: [n for n in names if n in exes])
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def sound_elsewhere(self, name):
+        """A sound output file in the output folder, for a program whose own folder is
+        full or closed to it: its path, and the command prefix that sends the sound
+        there."""
+        path = os.path.join(self.out, name + "-sound.raw")
+        with open(path, "wb"):
+            pass
+        os.chmod(path, 0o666)  # also for a program run as another user
+        return path, ["env", "SDL_DISKAUDIOFILE=" + path]
+
+    def keep(self, name, image_or_window):
+        """Keeps a picture in the output folder and says where."""
+        path = os.path.join(self.out, name)
+        if isinstance(image_or_window, int):
+            self.x.run(["import", "-silent", "-window", str(image_or_window), path], check_rc=False)
+        else:
+            subprocess.run(["convert", "ppm:-", path], input=image_or_window.ppm(), check=False)
+        print("kept", path)
+        return path
+
+
+# What the harness itself puts in a game's folder.
+HARNESS_FILE = re.compile(r"program-\d+\.log|sound-\d+\.raw")
+
+
+def listing(folder):
+    """The names in a game's folder but what the harness puts there, sorted."""
+    return sorted(n for n in os.listdir(folder) if not HARNESS_FILE.fullmatch(n))
 
 
 # ---- the board

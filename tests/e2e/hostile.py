@@ -8,13 +8,29 @@ survive its rewrites byte for byte."""
 
 import os
 import random
-import re
 import subprocess
 import time
 
-from harness import CLIENT_SIZE, Failure, check, wait_until
-from scenarios import (
+from harness import (
+    BOM,
+    CLIENT_SIZE,
+    HARNESS_FILE,
+    PROGRAM_KEYS,
+    START_BUTTON,
     WINDOW_SECTION,
+    Failure,
+    check,
+    check_kept,
+    file_lines,
+    folded,
+    listing,
+    parse_line,
+    read_file,
+    show,
+    value,
+    wait_until,
+)
+from play import (
     check_silent,
     choose_size,
     close_through_boxes,
@@ -24,135 +40,8 @@ from scenarios import (
     wait_error_box,
 )
 
-START_BUTTON = (5, 5, 75, 30)
-BOM = b"\xef\xbb\xbf"
-BLANKS = b" \t\r"
-# The keys the program writes, by section; everything else in the file is the player's.
-PROGRAM_KEYS = {
-    "Options": ("Slide Size", "SlideSound"),
-    WINDOW_SECTION: ("Visible", "Max", "Top", "Left", "Width", "Height"),
-}
-# What the harness itself puts in a game's folder.
-HARNESS_FILE = re.compile(r"program-\d+\.log|sound-\d+\.raw")
-
-
-# ---- reading a settings file as the program does
-
-
-def file_lines(raw):
-    """The lines of a file, each with its line end ("\\n" or "\\r\\n"; none on a last
-    line without one)."""
-    parts = raw.split(b"\n")
-    return [p + b"\n" for p in parts[:-1]] + ([parts[-1]] if parts[-1] else [])
-
-
-def parse_line(line, first):
-    """("section", name), ("key", name, value) or None for a line: blanks around names
-    and values do not count, ";" and "#" start a comment, a section's name ends at its
-    first "]", a byte-order mark before the first line is no part of it."""
-    text = line.rstrip(b"\n")
-    if first and text.startswith(BOM):
-        text = text[len(BOM) :]
-    text = text.strip(BLANKS)
-    if not text or text[:1] in b";#":
-        return None
-    if text[:1] == b"[":
-        close = text.find(b"]")
-        return ("section", text[1:close].strip(BLANKS)) if close >= 0 else None
-    if b"=" not in text:
-        return None
-    name, value = text.split(b"=", 1)
-    return ("key", name.strip(BLANKS), value.strip(BLANKS))
-
-
-def same_name(a, b):
-    return a.lower() == b.encode().lower()  # ASCII folding only, on both sides
-
-
-def section_line(lines, section):
-    """The index of the first line opening a section of that name, or None."""
-    for i, line in enumerate(lines):
-        parsed = parse_line(line, i == 0)
-        if parsed and parsed[0] == "section" and same_name(parsed[1], section):
-            return i
-    return None
-
-
-def key_line(lines, section, key):
-    """The index of the line that counts for a key: its first line in the first section
-    of that name; None when there is none."""
-    start = section_line(lines, section)
-    if start is None:
-        return None
-    for i in range(start + 1, len(lines)):
-        parsed = parse_line(lines[i], False)
-        if parsed and parsed[0] == "section":
-            return None
-        if parsed and same_name(parsed[1], key):
-            return i
-    return None
-
-
-def value(raw, section, key):
-    lines = file_lines(raw)
-    i = key_line(lines, section, key)
-    return None if i is None else parse_line(lines[i], i == 0)[2].decode("latin-1")
-
-
-def show(line):
-    """A line for a message: its start, and its length when it is long."""
-    return repr(line[:60]) + (" (%d bytes)" % len(line) if len(line) > 60 else "")
-
-
-def check_kept(old, new, what):
-    """Every line of the old file but the program's own keys is in the new file, byte for
-    byte and in the same order; the new file adds nothing else than the program's keys,
-    the program's sections that were missing, and a blank line before such a section.
-    A last line without a line end may have got one, the file's own."""
-    old_lines, new_lines = file_lines(old), file_lines(new)
-
-    def program_lines(lines):
-        return {key_line(lines, s, k) for s, keys in PROGRAM_KEYS.items() for k in keys} - {None}
-
-    old_program = program_lines(old_lines)
-    kept = [line for i, line in enumerate(old_lines) if i not in old_program]
-    new_program = program_lines(new_lines)
-    added_sections = {
-        section_line(new_lines, s) for s in PROGRAM_KEYS if section_line(old_lines, s) is None
-    } - {None}
-    first_nl = old.find(b"\n")
-    eol = b"\r\n" if first_nl > 0 and old[first_nl - 1 : first_nl] == b"\r" else b"\n"
-    # A "\r" ending a last line is the first half of a "\r\n" that lost its "\n".
-    ended = lambda last: b"\n" if last.endswith(b"\r") else eol
-    j = 0
-    for i, line in enumerate(new_lines):
-        if i in new_program:
-            continue
-        if j < len(kept) and (
-            line == kept[j] or (not kept[j].endswith(b"\n") and line == kept[j] + ended(kept[j]))
-        ):
-            j += 1
-        elif i in added_sections or (i + 1 in added_sections and not line.strip()):
-            continue
-        else:
-            raise Failure(
-                "%s: line %d of the rewritten file, %s, is neither the old line there (%s) nor one "
-                "the program writes" % (what, i + 1, show(line), show(kept[j]) if j < len(kept) else "none")
-            )
-    check(
-        j == len(kept),
-        "%s: the old line %s is gone from the rewritten file"
-        % (what, show(kept[j]) if j < len(kept) else None),
-    )
-    return len(kept)
-
 
 # ---- the screen
-
-
-def screen_size(x):
-    out = x.run(["xwininfo", "-root"]).stdout
-    return tuple(int(re.search(label + r":\s+(\d+)", out).group(1)) for label in ("Width", "Height"))
 
 
 def wait_on_screen(game, place=None):
@@ -161,7 +50,7 @@ def wait_on_screen(game, place=None):
     width, normal frame height) gives the frame (left, top, width, height) it must have,
     None for any value. Returns the frame."""
     x = game.x
-    sw, sh = screen_size(x)
+    sw, sh = x.screen_size()
     seen = {}
 
     def probe():
@@ -242,20 +131,6 @@ def private_namespace():
         return None
 
 
-def sound_elsewhere(ctx, name):
-    """A sound output file in the output folder, for a program whose own folder is full
-    or closed to it: its path, and the command prefix that sends the sound there."""
-    path = os.path.join(ctx.out, name + "-sound.raw")
-    with open(path, "wb"):
-        pass
-    os.chmod(path, 0o666)  # also for a program run as another user
-    return path, ["env", "SDL_DISKAUDIOFILE=" + path]
-
-
-def listing(folder):
-    return sorted(n for n in os.listdir(folder) if not HARNESS_FILE.fullmatch(n))
-
-
 # ---- scenarios
 
 
@@ -264,8 +139,7 @@ def play_file(ctx, name, content, n=3, place=None):
     wholly on the screen (at place), a clean close. Returns the file afterwards and the
     window's frame."""
     game = ctx.game()
-    with open(game.ini_path, "wb") as f:
-        f.write(content)
+    game.write_ini(content)
     game.start()
     try:
         frame = wait_on_screen(game, place)
@@ -280,7 +154,7 @@ def play_file(ctx, name, content, n=3, place=None):
         game.close_and_wait()
     except Failure as failure:
         raise Failure("%s: %s" % (name, failure)) from None
-    return read(game.ini_path), frame
+    return read_file(game.ini_path), frame
 
 
 def expect_values(new, name, **expected):
@@ -304,7 +178,7 @@ def one_options_section_after_bom(new, name):
     count = sum(
         1
         for i, line in enumerate(lines)
-        if (p := parse_line(line, i == 0)) and p[0] == "section" and same_name(p[1], "Options")
+        if (p := parse_line(line, i == 0)) and p[0] == "section" and folded(p[1]) == folded("Options")
     )
     check(
         count == 1, "%s: %d [Options] sections after the rewrite:\n%s" % (name, count, new.decode("latin-1"))
@@ -415,7 +289,7 @@ def full_disk(ctx):
     and closes, and the previous file is whole, with no temporary file left beside it."""
     previous = b"; kept by hand\n[Options]\nSlide Size=5\nSlideSound=0\n"
     game = ctx.game()
-    sound, redirect = sound_elsewhere(ctx, "full-disk")
+    sound, redirect = ctx.sound_elsewhere("full-disk")
     ns = private_namespace()
     try:
         if ns:
@@ -457,8 +331,7 @@ def full_disk(ctx):
         sync_with_menu(game, 126, 150)
         boxes = close_through_boxes(game, ctx, "full-disk")
         check(boxes >= 1, "closing did not report its failed write")
-        with open(ini, "rb") as f:
-            after = f.read()
+        after = read_file(ini)
         check(after == previous, "the settings file was %r, is now %s" % (previous, show(after)))
         check(listing(folder) == files, "the folder held %s, now %s" % (files, listing(folder)))
         print(
@@ -501,9 +374,9 @@ def linked_settings(ctx):
             board = wait_board(game, n, what="the %dx%d board of the linked file" % (n, n))
             choose_size(game, board, 4)
             wait_until(
-                lambda: read(target_path) and value(read(target_path), "Options", "Slide Size") == "4",
+                lambda: read_file(target_path) and value(read_file(target_path), "Options", "Slide Size") == "4",
                 "Slide Size=4 in the link's target",
-                seen=lambda: read(target_path),
+                seen=lambda: read_file(target_path),
             )
             game.close_and_wait()
         except Failure as failure:
@@ -511,7 +384,7 @@ def linked_settings(ctx):
         after = tree(game.folder)
         expected = dict(before, **({} if exists else {target: "file"}))
         check(after == expected, "%s: the folder was %s, is now %s" % (name, expected, after))
-        new = read(target_path)
+        new = read_file(target_path)
         expect_values(new, name, size=4, sound=0 if exists else 1)
         check(value(new, WINDOW_SECTION, "Left") is not None, "%s: no window place in the target" % name)
         if exists:
@@ -520,14 +393,6 @@ def linked_settings(ctx):
             "%-32s read and written through, links unchanged (%.1f s)"
             % (name + ":", time.monotonic() - began)
         )
-
-
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except FileNotFoundError:
-        return None
 
 
 def tree(folder):
@@ -552,9 +417,8 @@ def readonly_settings(ctx):
     "Unable to write to <path>", the program closes, and the file is unchanged."""
     content = b"; read-only\n[Options]\nSlide Size=5\nSlideSound=0\n"
     game = ctx.game()
-    with open(game.ini_path, "wb") as f:
-        f.write(content)
-    sound, redirect = sound_elsewhere(ctx, "read-only")
+    game.write_ini(content)
+    sound, redirect = ctx.sound_elsewhere("read-only")
     ns = private_namespace()
     try:
         if ns:
@@ -596,8 +460,8 @@ def readonly_settings(ctx):
         boxes = close_through_boxes(game, ctx, "read-only")
         check(boxes >= 1, "closing did not report its failed write")
         check(
-            read(game.ini_path) == content,
-            "the read-only file changed: %s" % show(read(game.ini_path) or b""),
+            read_file(game.ini_path) == content,
+            "the read-only file changed: %s" % show(read_file(game.ini_path) or b""),
         )
         check(os.stat(game.ini_path).st_mode == mode, "the read-only file's mode changed")
         check(listing(game.folder) == files, "the folder held %s, now %s" % (files, listing(game.folder)))

@@ -11,17 +11,8 @@ import stat
 import subprocess
 import tempfile
 
-from harness import Game, check, wait_until
-from hostile import sound_elsewhere
-from scenarios import (
-    FIRST_BOARD,
-    WINDOW_SECTION,
-    choose_size,
-    move_window,
-    no_more_boxes,
-    wait_board,
-    wait_size_recorded,
-)
+from harness import WINDOW_SECTION, Game, check, read_file
+from play import FIRST_BOARD, choose_size, move_window, no_more_boxes, wait_board, wait_frame, wait_size_recorded
 
 NOBODY = 65534
 NOBODY_PREFIX = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
@@ -74,7 +65,7 @@ def as_nobody(ctx, game, name):
     for folder in (home, runtime):
         os.chown(folder, NOBODY, NOBODY)
         os.chmod(folder, 0o700)
-    sound, _ = sound_elsewhere(ctx, name)
+    sound, _ = ctx.sound_elsewhere(name)
     game.launcher = NOBODY_PREFIX + [
         "env",
         "-u",
@@ -97,7 +88,7 @@ def icon_sizes(game):
     return {(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", out)}
 
 
-def listing(folder):
+def folder_contents(folder):
     """{name: bytes} of the files in a folder."""
     found = {}
     for name in sorted(os.listdir(folder)):
@@ -144,7 +135,7 @@ def installed_as_user(ctx):
         game = installed_game(ctx, install)
         home, runtime = as_nobody(ctx, game, "user")
         homes += [home, runtime]
-        before = listing(install.bindir)
+        before = folder_contents(install.bindir)
         trial = subprocess.run(NOBODY_PREFIX + ["touch", os.path.join(install.bindir, "probe")], capture_output=True)
         check(trial.returncode != 0, "test error: the user can write beside the installed binary")
 
@@ -155,7 +146,6 @@ def installed_as_user(ctx):
         wait_size_recorded(game, 5, "choosing 5x5")
         wait_board(game, 5, placed=True)
         no_more_boxes(game, "after a size change")
-        x = game.x
         frame = move_window(game, 130, 80)
         game.close_and_wait()
         options = game.ini().get("Options", {})
@@ -169,17 +159,13 @@ def installed_as_user(ctx):
         folder = os.stat(os.path.dirname(game.ini_path))
         check(folder.st_uid == NOBODY, "the settings folder is not the user's own")
         check(stat.S_IMODE(folder.st_mode) == 0o700, "the settings folder has mode %o" % folder.st_mode)
-        check(listing(install.bindir) == before, "the installed folder changed")
+        check(folder_contents(install.bindir) == before, "the installed folder changed")
 
         # The next start restores the size and the place.
         game.start()
         wait_board(game, 5, what="the 5x5 board restored from the user's settings")
         no_more_boxes(game, "on the second start")
-        wait_until(
-            lambda: x.frame_bounds(game.window) == frame,
-            "the window back at %s" % (frame,),
-            seen=lambda: x.frame_bounds(game.window),
-        )
+        wait_frame(game, frame)
         game.close_and_wait()
 
         # A settings file beside the installed binary sets a new user's first run.
@@ -188,7 +174,7 @@ def installed_as_user(ctx):
         with open(beside, "wb") as f:
             f.write(shipped)
         os.chmod(beside, 0o644)
-        before = listing(install.bindir)
+        before = folder_contents(install.bindir)
         newcomer = installed_game(ctx, install)
         home, runtime = as_nobody(ctx, newcomer, "newcomer")
         homes += [home, runtime]
@@ -200,13 +186,12 @@ def installed_as_user(ctx):
             newcomer.setting("Options", "Slide Size") == "6",
             "the new user's settings: %s" % newcomer.ini(),
         )
-        with open(newcomer.ini_path, "rb") as f:
-            copied = f.read()
+        copied = read_file(newcomer.ini_path)
         check(
             copied.startswith(shipped.splitlines(True)[0]),
             "the user's settings did not start from the shipped file: %r" % copied[:80],
         )
-        check(listing(install.bindir) == before, "the file beside the installed binary changed")
+        check(folder_contents(install.bindir) == before, "the file beside the installed binary changed")
         print("settings kept in the user's ~/.config; restored; a shipped file set the first run")
     finally:
         install.remove()

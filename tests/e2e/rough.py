@@ -14,28 +14,29 @@ import time
 
 from harness import (
     REPO,
+    START_BUTTON,
     TIMEOUT,
     Failure,
-    check,
-    describe_board,
     board_layout,
     cell_state,
+    check,
+    describe_board,
+    sanitizer_only,
     wait_until,
 )
-from scenarios import (
+from play import (
     FIRST_BOARD,
     Board,
     choose_size,
     move,
     solve,
     sync_with_menu,
+    tile_faces,
     toggle_sound,
     wait_board,
     wait_bounds,
     wait_size_recorded,
 )
-
-START_BUTTON = (5, 5, 75, 30)
 
 # Resident memory may grow this much from the end of a warm-up burst to the end of a
 # burst ten times as long. Measured over ten runs each: +0 to +16 kB for the clicks,
@@ -404,8 +405,7 @@ def rough_clicks(ctx):
     game = ctx.game().start()
     board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
     origin = board.origin
-    faces = {FIRST_BOARD[i]: board.cell(i) for i in range(9) if FIRST_BOARD[i]}
-    check(len(set(faces.values())) == 8, "the eight tiles do not all look different")
+    faces = tile_faces(board, FIRST_BOARD)
     digits, board = learn_digits(game, board)
 
     # A fresh deal, read from the screen: the model starts from it.
@@ -476,18 +476,11 @@ def rough_sizes(ctx):
     one shows and is recorded, and the memory stays."""
     rng = seeded("rough_sizes")
     game = ctx.game().start()
-    wait_board(game, 3, empty=FIRST_BOARD.index(0))
+    board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
     state = {"shown": 3, "changes": 0}
-    spots = [(60, 110), (190, 230)]  # right-clicks alternate, so none is a double click
 
     def choose(n, index):
-        game.click(*spots[index % 2], button=3)
-        game.wait_menu_open()
-        if index % 3 == 2:  # by the arrow keys from the top of the menu
-            game.x.key(*(["Down"] * (n - 2) + ["Return"]))
-        else:  # by the size's mnemonic
-            game.x.key(str(n))
-        game.wait_menu_closed()
+        choose_size(game, board, n, arrows=index % 3 == 2)  # every third by the arrow keys
         if n != state["shown"]:
             state.update(shown=n, changes=state["changes"] + 1)
 
@@ -527,6 +520,7 @@ def rough_sizes(ctx):
 SUPPRESSIONS = os.path.join(REPO, "tests", "e2e", "lsan.supp")
 
 
+@sanitizer_only
 def leaks(ctx):
     """The sanitized program through a whole session: deal, moves, a win, a size change
     and the sound switch, closed through the window manager. LeakSanitizer, which
@@ -561,7 +555,7 @@ def leaks(ctx):
     board = wait_board(game, 4, placed=True)
     move(game, board, next(board.neighbours(board.empty)), placed=True)
     game.close()
-    wait_until(lambda: not game.running(), "the program to end after its window was closed")
+    game.wait_exit(code=None)  # the sanitizers' reports come first
 
     reports = {}
     for path in sorted(glob.glob(os.path.join(logs, "*"))):

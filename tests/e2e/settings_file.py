@@ -8,16 +8,17 @@ import subprocess
 import tempfile
 import time
 
-from harness import Game, check
-from hostile import PROGRAM_KEYS, check_kept, listing, read, value
-from scenarios import (
+from harness import (
+    PROGRAM_KEYS,
     WINDOW_SECTION,
-    choose_size,
-    move_window,
-    toggle_sound,
-    wait_board,
-    wait_size_recorded,
+    Game,
+    check,
+    check_kept,
+    listing,
+    read_file,
+    value,
 )
+from play import choose_size, move_window, toggle_sound, wait_board, wait_size_recorded
 
 PLAYER_FILE = b"; my settings\n[Options]\nSlide Size=3\nSlideSound=1\n\n[Other]\nName=value\n"
 
@@ -35,8 +36,7 @@ def two_copies(ctx):
     second.starts = 1000  # its logs and sound files must not take the first one's names
     ctx.games.append(second)
     for round_ in range(20):
-        with open(first.ini_path, "wb") as f:
-            f.write(PLAYER_FILE)
+        first.write_ini(PLAYER_FILE)
         games = (first, second)
         for game in games:
             game.start()
@@ -51,7 +51,7 @@ def two_copies(ctx):
             closer.wait()
         for game in games:
             game.wait_exit()
-        raw = read(first.ini_path)
+        raw = read_file(first.ini_path)
         missing = [
             "%s/%s" % (s, k) for s, keys in PROGRAM_KEYS.items() for k in keys if value(raw, s, k) is None
         ]
@@ -72,8 +72,7 @@ def signal_close(ctx):
     """A logout (SIGTERM, SIGHUP) or Ctrl+C (SIGINT) ends the game as closing its window
     does: the sound switch and the window's place are saved, and the exit status is 0."""
     game = ctx.game()
-    with open(game.ini_path, "wb") as f:
-        f.write(PLAYER_FILE)
+    game.write_ini(PLAYER_FILE)
     places = {signal.SIGTERM: (90, 70), signal.SIGHUP: (300, 120), signal.SIGINT: (150, 260)}
     sound = "1"
     for sig, (left, top) in places.items():
@@ -84,7 +83,7 @@ def signal_close(ctx):
         frame = move_window(game, left, top)
         game.proc.send_signal(sig)
         game.wait_exit()
-        raw = read(game.ini_path)
+        raw = read_file(game.ini_path)
         check(
             value(raw, "Options", "SlideSound") == sound,
             "%s: SlideSound=%s saved, expected %s" % (sig.name, value(raw, "Options", "SlideSound"), sound),
@@ -104,8 +103,7 @@ def non_utf8_folder(ctx):
     game = Game(ctx.x, ctx.exe, folder)
     ctx.games.append(game)
     mine = b"; my settings\n[Options]\nSlide Size=5\nSlideSound=0\n\n[Other]\nName=value\n"
-    with open(game.ini_path, "wb") as f:
-        f.write(mine)
+    game.write_ini(mine)
     game.start()
     board = wait_board(game, 5, what="the 5x5 board of the player's file")
     choose_size(game, board, 4)
@@ -113,7 +111,7 @@ def non_utf8_folder(ctx):
     wait_board(game, 4)
     time.sleep(0.2)
     game.close_and_wait()
-    raw = read(game.ini_path)
+    raw = read_file(game.ini_path)
     check_kept(mine, raw, "the player's file")
     for section, key, want in (("Options", "Slide Size", "4"), ("Options", "SlideSound", "0")):
         got = value(raw, section, key)

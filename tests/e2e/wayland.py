@@ -2,8 +2,8 @@
 Wayland alone the game runs, keeps the designed client area, and its close writes back
 the place it read, which it can neither set nor learn there."""
 
-from harness import BLACK, CLIENT_SIZE, GREY, Failure, check, wait_until
-from scenarios import FIRST_BOARD, WINDOW_SECTION, set_window_section, wait_board
+from harness import BLACK, CLIENT_SIZE, GREY, WINDOW_SECTION, Failure, check, wait_until
+from play import FIRST_BOARD, set_window_section, wait_board
 
 # The empty cell of the first board, in the client area: cell 7 of the 3 x 3 layout.
 EMPTY_CELL = (5 + 80, 40 + 160, 80)
@@ -67,8 +67,7 @@ def wayland_alone(ctx):
     game.platform = None
     game.on_x = False
     game.env = dict(wayland, DISPLAY=None, XDG_SESSION_TYPE="wayland")
-    with open(game.ini_path, "w") as f:
-        f.write("[%s]\nVisible=1\nMax=0\nTop=0\nLeft=0\nWidth=0\nHeight=0\n" % WINDOW_SECTION)
+    game.write_ini(b"[%s]\nVisible=1\nMax=0\nTop=0\nLeft=0\nWidth=0\nHeight=0\n" % WINDOW_SECTION.encode())
     cases = [("larger", 60, 50, 400, 500), ("smaller, as saved under X11 elsewhere", 385, 231, 200, 200)]
     for what, left, top, width, height in cases:
         set_window_section(game, Left=left, Top=top, Width=width, Height=height)
@@ -100,8 +99,7 @@ def wayland_alone(ctx):
             wx, wy = x.geometry(output)[:2]
             x.xdotool("mousemove", wx + origin[0] + CLIENT_SIZE[0] - 14, wy + origin[1] - 16)
             x.xdotool("click", 1)
-            wait_until(lambda: not game.running(), "the program to end after its close button")
-            check(game.proc.returncode == 0, "the program ended with code %d" % game.proc.returncode)
+            game.wait_exit()
             # Gone from the output before the next start looks for the board.
             wait_until(
                 lambda: find_client(x.capture(output)) is None, "the closed window gone from the output"
