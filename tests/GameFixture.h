@@ -25,7 +25,7 @@ struct SlideWindowProbe {
     static bool& Busy(TSlideWindow* w) { return w->Busy; }
     static int& TileCount(TSlideWindow* w) { return w->TileCount; }
     static TPanel* LastTile(TSlideWindow* w) { return w->LastTile; }
-    static std::array<TPoint, 65>& HomeCells(TSlideWindow* w) { return w->HomeCells; }
+    static auto& HomeCells(TSlideWindow* w) { return w->HomeCells; }
 };
 
 inline void WriteSettingsText(const std::string& text) {
@@ -68,7 +68,7 @@ class GameTest : public ::testing::Test {
 
     void StartUp() { game->StartUp(); }
     TPanel* Tile(int k) { return game->Tile(k); }
-    int Size() { return 240 / w->Btn1->Width; }
+    int Size() { return TSlideWindow::BoardPixels / w->Btn1->Width; }
 
     // The tile number on each cell, row by row; 0 for the empty cell.
     std::vector<int> Board() {
