@@ -10,7 +10,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QMenu>
 #include <QPushButton>
