@@ -5,6 +5,10 @@
 #include "vcl/Classes.h"
 #include <memory>
 
+namespace IniStore {
+class Lock;
+}
+
 class TIniFile : public TObject {
   public:
     // The path is taken as bytes, exactly as the system gave it. Where this user may
@@ -28,10 +32,9 @@ class TIniFile : public TObject {
     void WriteBool(const String& Section, const String& Ident, bool Value);
 
   private:
-    class Lock;
     String fileName; // the settings file: the path given, or the per-user copy
     String seedName; // for a per-user copy, the path given
-    std::unique_ptr<Lock> lock;
+    std::unique_ptr<IniStore::Lock> lock;
 };
 
 // Lines longer than this are kept as they are but never read as a section or a key, so
