@@ -3,16 +3,24 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run install package test test-sanitize sanitize fuzz bench screenshot format clean
+.PHONY: all deps build game run install package test test-sanitize sanitize fuzz bench screenshot format clean
 
 all: build
 
 deps:
 	@scripts/deps.sh
 
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+
+# The game and every test program.
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	@$(CONFIGURE)
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The game alone.
+game: deps
+	@$(CONFIGURE)
+	@cmake --build $(BUILD) -j $(JOBS) --target slide-puzzle
 
 # Without a display the toolkit would abort with a page of its own; say it in one line,
 # before building.
@@ -22,7 +30,7 @@ $(error No display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is
 endif
 endif
 
-run: build
+run: game
 	./$(BUILD)/slide-puzzle
 
 # Installs under PREFIX (/usr/local unless given), within DESTDIR when given.
