@@ -85,6 +85,75 @@ def early_close(ctx):
         print("%s at 0 to 0.6 s, %d times: the player's file kept byte for byte" % (name, len(delays)))
 
 
+def logout_signals(ctx):
+    """A logout's signals arriving together (SIGTERM and SIGHUP at once, SIGHUP then
+    SIGTERM 10 ms later, a burst of a thousand SIGTERM) let the close they start finish:
+    the game ends with status 0 and the window's place is saved, every round."""
+    game = ctx.game()
+    kinds = (
+        ("SIGTERM and SIGHUP together", [(signal.SIGTERM, 0), (signal.SIGHUP, 0)], 20),
+        ("SIGHUP, SIGTERM 10 ms later", [(signal.SIGHUP, 0.01), (signal.SIGTERM, 0)], 5),
+        ("a thousand SIGTERM", [(signal.SIGTERM, 0)] * 1000, 3),
+    )
+    for name, signals, rounds in kinds:
+        for round_ in range(rounds):
+            what = "%s, round %d" % (name, round_ + 1)
+            game.write_ini(PLAYER_FILE)
+            game.start()
+            wait_board(game, 4)
+            frame = move_window(game, 40 + 17 * round_, 30 + 11 * round_)
+            for sig, pause in signals:
+                os.kill(game.proc.pid, sig)
+                if pause:
+                    time.sleep(pause)
+            game.wait_exit(0)
+            raw = read_file(game.ini_path)
+            check(
+                saved_place(raw) == frame[:2],
+                "%s: the saved place %s, the window stood at %s" % (what, saved_place(raw), frame[:2]),
+            )
+            check_kept(PLAYER_FILE, raw, what)
+        print("%s: %d rounds, each ended with status 0 and its place saved" % (name, rounds))
+
+
+# Starts a program with the signals named after "--" ignored, as nohup or a shell's
+# background job would: python3 -c IGNORE SIGHUP ... -- program
+IGNORE = (
+    "import os, signal, sys\n"
+    "i = sys.argv.index('--')\n"
+    "for name in sys.argv[1:i]: signal.signal(getattr(signal, name), signal.SIG_IGN)\n"
+    "os.execv(sys.argv[i + 1], sys.argv[i + 1:])\n"
+)
+
+
+def ignored_signals(ctx):
+    """A signal the game was started with ignored (SIGHUP under nohup, SIGINT in a
+    background job) stays ignored: the game plays on after it, and still saves and ends
+    on SIGTERM."""
+    game = ctx.game()
+    for ignored in (signal.SIGHUP, signal.SIGINT):
+        game.launcher = [sys.executable, "-c", IGNORE, ignored.name, "--"]
+        game.write_ini(PLAYER_FILE)
+        game.start()
+        board = wait_board(game, 4)
+        frame = move_window(game, 120, 90)
+        game.proc.send_signal(ignored)
+        # A menu opened and closed after the signal: the event loop has run past it.
+        sync_with_menu(game, *board.center(0))
+        toggle_sound(game)
+        check(game.running(), "%s, ignored at the start, ended the game" % ignored.name)
+        game.proc.send_signal(signal.SIGTERM)
+        game.wait_exit(0)
+        raw = read_file(game.ini_path)
+        check(
+            value(raw, "Options", "SlideSound") == "1",
+            "%s: the sound switch was not saved: %r" % (ignored.name, raw),
+        )
+        check(saved_place(raw) == frame[:2], "%s: the place was not saved: %r" % (ignored.name, raw))
+        print("%s ignored at the start: the game played on, then SIGTERM saved and ended it" % ignored.name)
+    game.launcher = []
+
+
 def upgrade_while_running(ctx):
     """The program file replaced by a rename while the game runs, as a package upgrade
     does: the size chosen afterwards and the place saved at the close go to the settings
@@ -128,4 +197,4 @@ def upgrade_while_running(ctx):
             shutil.rmtree(folder, ignore_errors=True)
 
 
-SCENARIOS = {f.__name__: f for f in (early_close, upgrade_while_running)}
+SCENARIOS = {f.__name__: f for f in (early_close, logout_signals, ignored_signals, upgrade_while_running)}
