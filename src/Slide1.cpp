@@ -497,10 +497,19 @@ void TSlideWindow::Timer1Timer(TObject*) {
     TMenuItem* const sizeItems[] = {N3x3, N4x4, N5x5, N6x6, N7x7, N8x8};
     sizeItems[size - MinSize]->Checked = true;
     LoadWindowPos(this, true);
+    SettingsRead = true;
     SeedRandom();
 }
 
 void TSlideWindow::FormClose(TObject*, TCloseAction& Action) {
+    // Closed before the start-up has read the settings, the window holds only the
+    // layout's defaults: they must not replace the player's, and the start-up must not
+    // run after the close.
+    if (!SettingsRead) {
+        Timer1->Enabled = false;
+        Action = caFree;
+        return;
+    }
     WriteSettingBool("Options", "SlideSound", Sound1->Checked);
     SaveWindowPos(this, true);
     Action = caFree;

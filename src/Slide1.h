@@ -81,6 +81,7 @@ class TSlideWindow : public TForm {
     bool Busy = false;          // presses on tiles are ignored while set
     int TileCount = 0;          // tiles in play: n * n - 1
     std::array<TPoint, CellSlots> HomeCells{};
+    bool SettingsRead = false; // set by the start-up; until then closing writes nothing
 };
 
 extern TSlideWindow* SlideWindow;

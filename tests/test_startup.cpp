@@ -94,17 +94,33 @@ TEST_F(GameTest, ClosingSavesSoundAndPlacementInOrder) {
     EXPECT_EQ(ReadSettingInt("WindowPos\\SlideWindow", "Height", 0), w->Height);
 }
 
-TEST_F(GameTest, ClosingBeforeTheFirstTickWritesTheLayoutsSoundSwitch) {
-    WriteSettingsText("[Options]\nSlideSound=0\n");
-    w->Close();
-    QApplication::processEvents();
-    EXPECT_TRUE(ReadSettingBool("Options", "SlideSound", false));
-    EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 0), 0) << "no board was built";
-    EXPECT_EQ(SlideWindowProbe::LastTile(w), nullptr);
-    const int count = w->ComponentCount();
-    w->FormDestroy(w); // frees nothing: only the template tile exists
-    EXPECT_EQ(w->ComponentCount(), count);
-    EXPECT_NE(Tile(1), nullptr);
+// Closed before the start-up has read the settings, the window holds only the layout's
+// defaults: the player's file stays byte for byte as it was (no file stays no file), and
+// the start-up does not run after the close.
+TEST_F(GameTest, ClosingBeforeTheFirstTickWritesNothing) {
+    const std::string playersFile = "; mine\n[Options]\nSlideSound=0\nSlide Size=5\n\n"
+                                    "[WindowPos\\SlideWindow]\nMax=1\nTop=100\nLeft=200\n";
+    for (bool withFile : {true, false}) {
+        SCOPED_TRACE(withFile ? "the player's file" : "no file");
+        TearDown();
+        SetUp();
+        if (withFile) WriteSettingsText(playersFile);
+        w->Close();
+        QApplication::processEvents();
+        EXPECT_FALSE(w->Widget()->isVisible());
+        EXPECT_FALSE(w->Timer1->Enabled);
+        EXPECT_FALSE(WaitFor([&] { return Tile(63) != nullptr; }, 800))
+            << "the start-up ran after the close";
+        if (withFile)
+            EXPECT_EQ(ReadSettingsText(), playersFile);
+        else
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(SettingsPath())));
+        EXPECT_EQ(SlideWindowProbe::LastTile(w), nullptr);
+        const int count = w->ComponentCount();
+        w->FormDestroy(w); // frees nothing: only the template tile exists
+        EXPECT_EQ(w->ComponentCount(), count);
+        EXPECT_NE(Tile(1), nullptr);
+    }
 }
 
 // A size that cannot be recorded is reported once, and the start-up goes on as if it

@@ -22,6 +22,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -732,6 +733,57 @@ TEST(ShutdownTest, ASignalClosesTheMainFormAndASecondEndsTheProgram) {
     EXPECT_EQ(n, 1) << "the main form's close handler ran " << n << " times";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
         << "the child ended with status " << status;
+}
+
+// Once a close is under way and no error box holds it up, further signals (a logout's
+// SIGTERM and SIGHUP together, a burst) let it finish: its handler runs once, to the
+// end, and the program ends as closing does. Each case in a child process.
+TEST(ShutdownTest, SignalsDuringACloseLetItFinish) {
+    struct Case {
+        const char* what;
+        int first; // the signal that starts the close; 0: the player closes the window
+        std::vector<std::pair<int, int>> during; // signals raised in the close, and how often
+    };
+    const Case cases[] = {
+        {"SIGTERM, then SIGHUP", SIGTERM, {{SIGHUP, 1}}},
+        {"SIGHUP, then a thousand SIGTERM", SIGHUP, {{SIGTERM, 1000}}},
+        {"the player's close, then SIGTERM, then SIGINT", 0, {{SIGTERM, 1}, {SIGINT, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            TForm* main = nullptr;
+            Application->CreateForm(main);
+            main->OnClose = [&](TObject*, TCloseAction& Action) {
+                for (auto [signal, times] : c.during) {
+                    for (int i = 0; i < times; ++i)
+                        ::raise(signal);
+                    QTest::qWait(20); // as saving the window's place lets events through
+                }
+                if (::write(report[1], "c", 1) != 1) _exit(3);
+                Action = caFree;
+            };
+            QTest::qWait(20);
+            if (c.first)
+                ::raise(c.first);
+            else
+                main->Close();
+            WaitFor([] { return Application->Terminated(); }, 2000);
+            _exit(Application->Terminated() ? 0 : 4);
+        }
+        ::close(report[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        char closes[8] = {};
+        const ssize_t n = ::read(report[0], closes, sizeof closes);
+        ::close(report[0]);
+        EXPECT_EQ(n, 1) << "the close handler finished " << n << " times";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the child ended with status " << status;
+    }
 }
 
 // Last of all, as it ends the program's event loop for good.

@@ -175,10 +175,13 @@ TApplication::TApplication(int& argc, char** argv)
     Screen = &d->screen;
     QApplication::setWindowIcon(MainIcon());
     // Asked to end by a signal (a logout, Ctrl+C in a terminal), the program closes its
-    // main window, as the player would, so that what closing saves is saved. Asked again
-    // while that close is under way, or with no window to close, it ends at once.
+    // main window, as the player would, so that what closing saves is saved. Further
+    // signals (a logout may send SIGTERM and SIGHUP together) leave that close to finish;
+    // only while the close waits on its error box, which no one may be there to dismiss,
+    // or with no window to close, a signal ends the program at once.
     d->closeSignals = std::make_unique<TCloseSignals>([this](int Signal) {
-        if (d->closeAsked || d->terminated || !mainForm) return TCloseSignals::Default(Signal);
+        if (!mainForm || mainForm->closeWaitsOnBox) return TCloseSignals::Default(Signal);
+        if (d->closeAsked || d->terminated) return;
         d->closeAsked = true;
         mainForm->Close();
     });

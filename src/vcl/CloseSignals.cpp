@@ -13,8 +13,10 @@ constexpr std::array<int, 3> Signals = {SIGTERM, SIGHUP, SIGINT};
 int pipeFds[2] = {-1, -1};
 struct sigaction previous[Signals.size()];
 bool handled[Signals.size()];
+volatile sig_atomic_t received = 0;
 
 extern "C" void OnCloseSignal(int Signal) {
+    received = 1;
     const int saved = errno;
     const char byte = static_cast<char>(Signal);
     [[maybe_unused]] ssize_t n = ::write(pipeFds[1], &byte, 1); // a full pipe has some already
@@ -41,8 +43,13 @@ TCloseSignals::TCloseSignals(std::function<void(int)> OnSignal, QObject* Parent)
 
 TCloseSignals::~TCloseSignals() {
     if (!notifier) return;
+    // Once asked to end, the program is ending: a late signal of a burst must not cut
+    // short what is left of it, nor turn its exit status into death by that signal.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
     for (size_t i = 0; i < Signals.size(); ++i)
-        if (handled[i]) ::sigaction(Signals[i], &previous[i], nullptr);
+        if (handled[i]) ::sigaction(Signals[i], received ? &ignore : &previous[i], nullptr);
     delete notifier;
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);

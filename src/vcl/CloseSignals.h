@@ -9,7 +9,8 @@ class QSocketNotifier;
 class TCloseSignals : public QObject {
   public:
     // Handles SIGTERM, SIGHUP and SIGINT, but for those the program was started with
-    // ignored, until this object goes. OnSignal gets the signal's number.
+    // ignored, until this object goes; after that they are ignored if one has come, as
+    // the program is then ending. OnSignal gets the signal's number.
     explicit TCloseSignals(std::function<void(int)> OnSignal, QObject* Parent = nullptr);
     // Ends the program as the signal would have without this object.
     static void Default(int Signal);

@@ -444,8 +444,11 @@ bool TForm::HandleClose() {
                 return true;
             }
             QPointer<QWidget> window = Widget();
+            closeWaitsOnBox = true;
             Application->ShowException(MessageOf(std::current_exception()), [this, window] {
-                if (window) FinishClose(caHide);
+                if (!window) return;
+                closeWaitsOnBox = false;
+                FinishClose(caHide);
             });
             return false;
         }

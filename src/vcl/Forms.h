@@ -75,6 +75,8 @@ class TForm : public TControl {
     void HandleResize();
     void FinishClose(TCloseAction Action);
     bool destroyed = false;
+    // A close whose OnClose failed waits on its error box until the player dismisses it.
+    bool closeWaitsOnBox = false;
     // A form made by the application shows only once OnCreate has run.
     bool showDeferred = false;
     bool visibleWanted = false;

@@ -4,7 +4,10 @@
 #include <unistd.h>
 #include <vector>
 
-String GetModuleFileName() {
+namespace {
+
+// The path /proc/self/exe names at this moment; empty when it cannot be read.
+String ReadExecutablePath() {
     // readlink does not say whether it cut the path short, so grow until it fits.
     for (size_t size = 256; size <= 65536; size *= 2) {
         std::vector<char> buffer(size);
@@ -13,7 +16,23 @@ String GetModuleFileName() {
         if (static_cast<size_t>(n) < buffer.size())
             return String(buffer.data(), static_cast<size_t>(n));
     }
-    throw Exception("Cannot find the path of the executable");
+    return String();
+}
+
+// Once a package upgrade has renamed a new file over the executable, /proc/self/exe
+// names "<path> (deleted)"; the path is taken once, as the program starts, so that the
+// settings stay beside the name it was started by.
+const String& StartPath() {
+    static const String path = ReadExecutablePath();
+    return path;
+}
+[[maybe_unused]] const String& startPathTaken = StartPath(); // before main runs
+
+} // namespace
+
+String GetModuleFileName() {
+    if (StartPath().empty()) throw Exception("Cannot find the path of the executable");
+    return StartPath();
 }
 
 void GetSystemTime(SYSTEMTIME& Time) {

@@ -9,7 +9,7 @@ struct SYSTEMTIME {
 // The current time of day in UTC, to the millisecond.
 void GetSystemTime(SYSTEMTIME& Time);
 
-// The full path of the running executable.
+// The full path of the running executable, as it was when the program started.
 String GetModuleFileName();
 
 // Codes of keys as a key-down handler sees them: a letter or digit is its upper-case

@@ -1,0 +1,200 @@
+"""The game through a desktop's life: closed before it has started up, ended by a logout's
+signals, started under nohup, its program file upgraded while it runs, and odd scale
+factors in its environment."""
+
+import os
+import shutil
+import signal
+import sys
+import time
+
+from harness import (
+    CLIENT_SIZE,
+    WINDOW_SECTION,
+    check,
+    check_kept,
+    listing,
+    read_file,
+    value,
+    wait_until,
+)
+from installed import as_nobody
+from play import choose_size, move_window, sync_with_menu, toggle_sound, wait_board, wait_size_recorded
+
+PLAYER_FILE = b"; my settings\n[Options]\nSlide Size=4\nSlideSound=0\n\n[Other]\nName=value\n"
+
+
+def saved_place(raw):
+    return tuple(int(value(raw, WINDOW_SECTION, k) or -1) for k in ("Left", "Top"))
+
+
+def early_close(ctx):
+    """Closed within 0.6 s of its start, before the start-up has read the settings (by
+    SIGTERM, SIGINT or the window manager), the game leaves the player's file byte for
+    byte as it was: not the layout's sound switch nor the place the window manager chose."""
+    game = ctx.game()
+    # The player's file, as the game itself writes it after a normal run: sound off, a
+    # 4x4 board, the window moved to 200, 100. A close that came after the start-up would write
+    # these very bytes again, so only the layout's defaults can change them.
+    game.write_ini(PLAYER_FILE)
+    game.start()
+    wait_board(game, 4)
+    frame = move_window(game, 200, 100)
+    game.close_and_wait()
+    mine = read_file(game.ini_path)
+    check(
+        value(mine, "Options", "SlideSound") == "0" and saved_place(mine) == frame[:2],
+        "the player's file was not written as set up: %r" % mine,
+    )
+    game.on_x = False  # the rounds below find the window themselves, or never wait for it
+
+    def close_by_signal(sig):
+        def close(delay):
+            time.sleep(delay)
+            game.proc.send_signal(sig)
+
+        return close
+
+    def close_by_window_manager(delay):
+        deadline = time.monotonic() + delay
+        game.window = wait_until(game._find_main_window, "the window to show")
+        time.sleep(max(0.0, deadline - time.monotonic()))
+        game.x.run(["wmctrl", "-i", "-c", str(game.window)])
+
+    closes = (
+        ("SIGTERM", close_by_signal(signal.SIGTERM), -signal.SIGTERM),
+        ("SIGINT", close_by_signal(signal.SIGINT), -signal.SIGINT),
+        ("window manager", close_by_window_manager, None),
+    )
+    delays = [i * 0.05 for i in range(13)]  # 0 to 0.6 s after the start
+    for name, close, killed in closes:
+        for delay in delays:
+            what = "%s at %.2f s" % (name, delay)
+            game.start()
+            started = time.monotonic()
+            close(max(0.0, delay - (time.monotonic() - started)))
+            code = game.wait_exit(None)
+            # A signal that comes before the game has set up its handlers ends it as usual.
+            check(code in (0, killed), "%s: the game ended with code %d" % (what, code))
+            raw = read_file(game.ini_path)
+            check(raw == mine, "%s: the player's file changed:\nbefore %r\nafter  %r" % (what, mine, raw))
+            check(
+                listing(game.folder) == ["slide-puzzle", "slide-puzzle.ini"],
+                "%s: the folder holds %s" % (what, listing(game.folder)),
+            )
+        print("%s at 0 to 0.6 s, %d times: the player's file kept byte for byte" % (name, len(delays)))
+
+
+def logout_signals(ctx):
+    """A logout's signals arriving together (SIGTERM and SIGHUP at once, SIGHUP then
+    SIGTERM 10 ms later, a burst of a thousand SIGTERM) let the close they start finish:
+    the game ends with status 0 and the window's place is saved, every round."""
+    game = ctx.game()
+    kinds = (
+        ("SIGTERM and SIGHUP together", [(signal.SIGTERM, 0), (signal.SIGHUP, 0)], 20),
+        ("SIGHUP, SIGTERM 10 ms later", [(signal.SIGHUP, 0.01), (signal.SIGTERM, 0)], 5),
+        ("a thousand SIGTERM", [(signal.SIGTERM, 0)] * 1000, 3),
+    )
+    for name, signals, rounds in kinds:
+        for round_ in range(rounds):
+            what = "%s, round %d" % (name, round_ + 1)
+            game.write_ini(PLAYER_FILE)
+            game.start()
+            wait_board(game, 4)
+            frame = move_window(game, 40 + 17 * round_, 30 + 11 * round_)
+            for sig, pause in signals:
+                os.kill(game.proc.pid, sig)
+                if pause:
+                    time.sleep(pause)
+            game.wait_exit(0)
+            raw = read_file(game.ini_path)
+            check(
+                saved_place(raw) == frame[:2],
+                "%s: the saved place %s, the window stood at %s" % (what, saved_place(raw), frame[:2]),
+            )
+            check_kept(PLAYER_FILE, raw, what)
+        print("%s: %d rounds, each ended with status 0 and its place saved" % (name, rounds))
+
+
+# Starts a program with the signals named after "--" ignored, as nohup or a shell's
+# background job would: python3 -c IGNORE SIGHUP ... -- program
+IGNORE = (
+    "import os, signal, sys\n"
+    "i = sys.argv.index('--')\n"
+    "for name in sys.argv[1:i]: signal.signal(getattr(signal, name), signal.SIG_IGN)\n"
+    "os.execv(sys.argv[i + 1], sys.argv[i + 1:])\n"
+)
+
+
+def ignored_signals(ctx):
+    """A signal the game was started with ignored (SIGHUP under nohup, SIGINT in a
+    background job) stays ignored: the game plays on after it, and still saves and ends
+    on SIGTERM."""
+    game = ctx.game()
+    for ignored in (signal.SIGHUP, signal.SIGINT):
+        game.launcher = [sys.executable, "-c", IGNORE, ignored.name, "--"]
+        game.write_ini(PLAYER_FILE)
+        game.start()
+        board = wait_board(game, 4)
+        frame = move_window(game, 120, 90)
+        game.proc.send_signal(ignored)
+        # A menu opened and closed after the signal: the event loop has run past it.
+        sync_with_menu(game, *board.center(0))
+        toggle_sound(game)
+        check(game.running(), "%s, ignored at the start, ended the game" % ignored.name)
+        game.proc.send_signal(signal.SIGTERM)
+        game.wait_exit(0)
+        raw = read_file(game.ini_path)
+        check(
+            value(raw, "Options", "SlideSound") == "1",
+            "%s: the sound switch was not saved: %r" % (ignored.name, raw),
+        )
+        check(saved_place(raw) == frame[:2], "%s: the place was not saved: %r" % (ignored.name, raw))
+        print("%s ignored at the start: the game played on, then SIGTERM saved and ended it" % ignored.name)
+    game.launcher = []
+
+
+def upgrade_while_running(ctx):
+    """The program file replaced by a rename while the game runs, as a package upgrade
+    does: the size chosen afterwards and the place saved at the close go to the settings
+    file of the name the game was started by, beside it or, for a user who may not write
+    there, in the user's own copy; no stray "(deleted)" file appears."""
+    homes = []
+    try:
+        for per_user in (False, True):
+            game = ctx.game()
+            where = "in the user's own copy" if per_user else "beside the program"
+            if per_user:
+                os.chmod(game.folder, 0o755)  # the user may run the program, not write there
+                homes += as_nobody(ctx, game, "upgrade")
+            game.start()
+            board = wait_board(game, 3)
+            # The new version is written under another name and renamed over the old one.
+            new = os.path.join(game.folder, ".slide-puzzle.new")
+            shutil.copy2(ctx.exe, new)
+            os.rename(new, game.exe)
+            choose_size(game, board, 5)
+            wait_size_recorded(game, 5, "the upgrade")
+            wait_board(game, 5, placed=True)
+            frame = move_window(game, 150, 110)
+            game.close_and_wait()
+            raw = read_file(game.ini_path)
+            check(
+                saved_place(raw) == frame[:2],
+                "%s: the saved place %s, the window stood at %s" % (where, saved_place(raw), frame[:2]),
+            )
+            expected = ["slide-puzzle"] if per_user else ["slide-puzzle", "slide-puzzle.ini"]
+            check(
+                listing(game.folder) == expected,
+                "%s: the program's folder holds %s" % (where, listing(game.folder)),
+            )
+            if per_user:
+                names = sorted(os.listdir(os.path.dirname(game.ini_path)))
+                check(names == ["slide-puzzle.ini"], "the user's settings folder holds %s" % names)
+            print("upgraded while running: size 5 and the place saved %s, %s" % (where, game.ini_path))
+    finally:
+        for folder in homes:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+SCENARIOS = {f.__name__: f for f in (early_close, logout_signals, ignored_signals, upgrade_while_running)}
