@@ -263,6 +263,11 @@ void TFormWidget::changeEvent(QEvent* Event) {
     }
 }
 
+bool TFormWidget::nativeEvent(const QByteArray& EventType, void* Message, qintptr* Result) {
+    WindowSystem::FollowDeletedState(this, EventType, Message);
+    return QWidget::nativeEvent(EventType, Message, Result);
+}
+
 // ---- TForm
 
 TForm::TForm(TComponent* AOwner) : TControl(AOwner) {
