@@ -68,6 +68,11 @@ bool CanPlaceWindows() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+bool ShowsWindows() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 void DeclareFrame(QWidget* Window, bool Resizable) {
     xcb_connection_t* c = X11Connection();
     const xcb_window_t window = NativeWindow(Window);

@@ -19,6 +19,9 @@ void ChoosePlatform();
 // Whether the program can place its windows and learn where they stand (not on Wayland).
 bool CanPlaceWindows();
 
+// Whether the platform shows windows to anyone (not offscreen or minimal).
+bool ShowsWindows();
+
 // Tells an X11 window manager what the frame offers: moving, minimising, maximising and
 // closing, and resizing only when Resizable. Does nothing on other platforms.
 void DeclareFrame(QWidget* Window, bool Resizable);

@@ -3,11 +3,31 @@ closes, other scales, window managers that restore in their own way, and platfor
 show no window at all. Whatever the file holds, the window comes up with its own client
 area and a whole board, on the screen, and the close writes what the screen shows."""
 
+import signal
+
 from frame import saved_bounds, set_wm_state, wait_normal, wait_still
-from harness import CLIENT_SIZE, Failure, Image, check, read_board, under, wait_until
+from harness import (
+    CLIENT_SIZE,
+    Failure,
+    Image,
+    also_under,
+    check,
+    read_board,
+    read_file,
+    under,
+    value,
+    wait_until,
+)
 from play import wait_board, wait_maximised
 
 LAYOUT_EMPTY = 7  # the empty cell of the first 3 x 3 board
+
+
+def section_text(left, top, width, height, max_flag=0):
+    return (
+        "[Options]\nSlide Size=3\nSlideSound=0\n\n[WindowPos\\SlideWindow]\nVisible=1\nMax=%d\n"
+        "Top=%d\nLeft=%d\nWidth=%d\nHeight=%d\n" % (max_flag, top, left, width, height)
+    ).encode()
 
 
 def every_other(img, scale):
@@ -56,6 +76,55 @@ def check_saved_frame(game, frame, what):
     check(saved == ("0", frame), "%s: saved Max=%s %s, the screen showed %s" % (what, *saved, frame))
 
 
+def carried_settings(ctx):
+    """Settings files written under other frames, window managers and scales: each start
+    has the window's own client area and the whole board, on the screen, and the close
+    writes the real outer bounds."""
+    game = ctx.game()
+    screen_w, screen_h = ctx.x.screen_size()
+    rows = [
+        ("another frame's size", (300, 200, 262, 332)),
+        ("a tile", (0, 0, 1024, 748)),
+        ("the tile of the whole screen", (0, 0, screen_w, screen_h)),
+        ("a frameless full-screen close", (0, 0, 252, 285)),
+        ("no size", (400, 300, 0, 0)),
+        ("no size, far away", (5000, 5000, 0, 0)),
+    ]
+    for what, bounds in rows:
+        game.write_ini(section_text(*bounds))
+        game.start()
+        frame = wait_designed(game, what)
+        game.close_and_wait()
+        check_saved_frame(game, frame, what)
+    # Written at one scale, read at another, both ways.
+    for scale in (2, 1):
+        what = "written at scale %d, read at scale %d" % (3 - scale, scale)
+        game.env["QT_SCALE_FACTOR"] = str(scale)
+        game.start()
+        frame = wait_designed(game, what, scale)
+        game.close_and_wait()
+        saved = saved_bounds(game)
+        check(saved[0] == "0", "%s: saved Max=%s" % (what, saved[0]))
+
+
+@also_under("xfwm4", "icewm", "fluxbox", "fvwm3")
+def far_maximised_restored(ctx):
+    """Max=1 with the normal place far past the screen: the player's restore brings the
+    whole window onto the screen, and the close saves what the screen shows."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=LAYOUT_EMPTY)
+    game.close_and_wait()
+    width, height = saved_bounds(game)[1][2:]
+    game.write_ini(section_text(5000, 5000, width, height, max_flag=1))
+    game.start()
+    wait_maximised(game)
+    set_wm_state(game, "remove", "maximized_vert", "maximized_horz")
+    frame = wait_normal(game, what="the window restored by the player")
+    frame = wait_designed(game, "restored")
+    game.close_and_wait()
+    check_saved_frame(game, frame, "closed after the restore")
+
+
 def restore_is_seen(ctx):
     """A window manager that restores a window by deleting its state: the program sees
     the normal state, and the close writes Max=0 with the normal place."""
@@ -86,7 +155,50 @@ def restore_is_seen_fluxbox(ctx):
     restore_is_seen(ctx)
 
 
+def no_window_system(ctx):
+    """On a platform that shows no window (offscreen, minimal) the close saves the sound
+    switch and no place: the next start on the display is where the player left it."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=LAYOUT_EMPTY)
+    # Past the bottom right of the offscreen platform's own screen (800 x 600).
+    ctx.x.xdotool("windowmove", game.window, 900, 680)
+    placed = wait_designed(game, "moved by the player")
+    game.close_and_wait()
+    check_saved_frame(game, placed, "closed on the display")
+    kept = read_file(game.ini_path).decode("latin-1").split("[WindowPos\\SlideWindow]")[1]
+
+    game.on_x = False
+    for platform in ("offscreen", "minimal"):
+        # Without the keys the start-up and the close write, both show when they ran.
+        game.write_ini(("[WindowPos\\SlideWindow]" + kept).encode("latin-1"))
+        game.platform = platform
+        game.start()
+        wait_until(
+            lambda: value(read_file(game.ini_path), "Options", "Slide Size") == "3",
+            "the start-up on %s" % platform,
+        )
+        game.proc.send_signal(signal.SIGTERM)
+        game.wait_exit()
+        raw = read_file(game.ini_path)
+        check(value(raw, "Options", "SlideSound") == "1", "%s: the sound switch was not saved" % platform)
+        section = raw.decode("latin-1").split("[WindowPos\\SlideWindow]")[1]
+        check(
+            section.split("[Options]")[0].strip() == kept.strip(),
+            "%s: the window section became %r, was %r" % (platform, section, kept),
+        )
+
+    game.on_x = True
+    game.platform = "xcb"
+    game.start()
+    frame = wait_designed(game, "back on the display")
+    check(frame == placed, "back on the display at %s, left at %s" % (frame, placed))
+    game.close_and_wait()
+
+
 SCENARIOS = {
+    "carried_settings": carried_settings,
+    "far_maximised_restored": far_maximised_restored,
     "restore_is_seen_fvwm3": restore_is_seen_fvwm3,
     "restore_is_seen_fluxbox": restore_is_seen_fluxbox,
+    "no_window_system": no_window_system,
 }
