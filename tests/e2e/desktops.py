@@ -3,13 +3,17 @@ closes, other scales, window managers that restore in their own way, and platfor
 show no window at all. Whatever the file holds, the window comes up with its own client
 area and a whole board, on the screen, and the close writes what the screen shows."""
 
+import os
+import re
 import signal
 
 from frame import saved_bounds, set_wm_state, wait_normal, wait_still
 from harness import (
     CLIENT_SIZE,
     Failure,
+    Game,
     Image,
+    XSession,
     also_under,
     check,
     read_board,
@@ -69,6 +73,16 @@ def wait_designed(game, what, scale=1):
         "%s: the window %s is not wholly on the %dx%d screen" % (what, frame, screen_w, screen_h),
     )
     return frame
+
+
+def tile_frame(x, window):
+    """(left, top, right, bottom) of the frame a window manager draws around a window
+    without saying so (i3 sets no _NET_FRAME_EXTENTS): the client within its parent."""
+    out = x.run(["xwininfo", "-id", str(window), "-tree"]).stdout
+    parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", out).group(1), 16)
+    px, py, pw, ph = x.geometry(parent)
+    cx, cy, cw, ch = x.geometry(window)
+    return (cx - px, cy - py, px + pw - cx - cw, py + ph - cy - ch)
 
 
 def check_saved_frame(game, frame, what):
@@ -155,6 +169,67 @@ def restore_is_seen_fluxbox(ctx):
     restore_is_seen(ctx)
 
 
+@under("i3")
+def tiled_then_floating(ctx):
+    """Under a tiling window manager the window fills its tile and still plays; its close
+    saves the window's own size at a place on the screen, also when closed full-screen,
+    and a start under openbox then has the client area and the board it was made with."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=LAYOUT_EMPTY)
+    screen_w, screen_h = ctx.x.screen_size()
+
+    check(game.client_size() != CLIENT_SIZE, "test error: the window was not tiled")
+    left, top, right, bottom = tile_frame(ctx.x, game.window)
+    tile = ctx.x.geometry(game.window)
+    own = (CLIENT_SIZE[0] + left + right, CLIENT_SIZE[1] + top + bottom)
+
+    def check_saved_own_size(what, place=None):
+        saved = saved_bounds(game)
+        max_flag, (x, y, width, height) = saved
+        check(max_flag == "0", "%s: saved Max=%s" % (what, max_flag))
+        # The window's own client area in a frame no larger than i3's (full-screen, the
+        # window has none), not the tile.
+        check(
+            CLIENT_SIZE[0] <= width <= own[0] and CLIENT_SIZE[1] <= height <= own[1],
+            "%s: saved %s, the window's own size in its frame is %dx%d" % (what, saved, *own),
+        )
+        check(
+            0 <= x <= screen_w - width and 0 <= y <= screen_h - height,
+            "%s: saved place %d, %d is not on the screen" % (what, x, y),
+        )
+        check(place is None or (x, y) == place, "%s: saved at %d, %d, not %s" % (what, x, y, place))
+        return saved[1]
+
+    game.close_and_wait()
+    saved = check_saved_own_size("closed in its tile", (tile[0] - left, tile[1] - top))
+    check(saved[2:] == own, "closed in its tile: saved %s, not the size %s" % (saved, own))
+
+    game.start()
+    wait_board(game, 3, empty=LAYOUT_EMPTY)
+    set_wm_state(game, "add", "fullscreen")
+    wait_until(
+        lambda: "FULLSCREEN" in ctx.x.wm_state(game.window) and game.client_size() == (screen_w, screen_h),
+        "the window full-screen",
+        seen=game.client_size,
+    )
+    game.close_and_wait()
+    saved = check_saved_own_size("closed full-screen")
+
+    other = XSession(os.path.join(ctx.out, "openbox"), "openbox")
+    os.makedirs(other.logdir, exist_ok=True)
+    try:
+        other.start()
+        floating = Game(other, ctx.exe, game.folder)
+        ctx.games.append(floating)
+        floating.start()
+        frame = wait_designed(floating, "the start under openbox")
+        check(frame[:2] == saved[:2], "under openbox at %s, saved at %s" % (frame[:2], saved[:2]))
+        floating.close_and_wait()
+        check_saved_frame(floating, frame, "closed under openbox")
+    finally:
+        other.stop()
+
+
 def no_window_system(ctx):
     """On a platform that shows no window (offscreen, minimal) the close saves the sound
     switch and no place: the next start on the display is where the player left it."""
@@ -200,5 +275,6 @@ SCENARIOS = {
     "far_maximised_restored": far_maximised_restored,
     "restore_is_seen_fvwm3": restore_is_seen_fvwm3,
     "restore_is_seen_fluxbox": restore_is_seen_fluxbox,
+    "tiled_then_floating": tiled_then_floating,
     "no_window_system": no_window_system,
 }
