@@ -117,20 +117,31 @@ void SaveWindowPos(TForm* Window, bool WithSize) {
 void LoadWindowPos(TForm* Window, bool WithSize) {
     SettingsScope scope;
     const String section = WindowSection(Window);
-    Window->Top = ReadInt(section, "Top", Window->Top);
-    Window->Left = ReadInt(section, "Left", Window->Left);
+    int top = ReadInt(section, "Top", Window->Top);
+    int left = ReadInt(section, "Left", Window->Left);
+    // The window keeps its own size: a stored one was taken under another frame, scale or
+    // window manager (or typed in), and would cut the board off or leave a band beside
+    // it. It still keeps the window on the screen, as does the window's own, whichever
+    // is larger.
+    int width = Window->Width;
+    int height = Window->Height;
+    bool maximise = false;
     if (WithSize) {
-        Window->Width = ReadInt(section, "Width", Window->Width);
-        Window->Height = ReadInt(section, "Height", Window->Height);
-        if (Screen->Width < Window->Width) Window->Width = Screen->Width;
-        if (Screen->Height < Window->Height) Window->Height = Screen->Height;
-        if (ReadBool(section, "Max", false)) Window->WindowState = wsMaximized;
+        width = std::max(width, std::min<int>(ReadInt(section, "Width", width), Screen->Width));
+        height =
+            std::max(height, std::min<int>(ReadInt(section, "Height", height), Screen->Height));
+        maximise = ReadBool(section, "Max", false);
     }
     // Keep the window on the screen; its top and left edges win when it is too big.
-    if (ClampedDifference(Screen->Height, Window->Height) < Window->Top)
-        Window->Top = ClampedDifference(Screen->Height, Window->Height);
-    if (Window->Top < 0) Window->Top = 0;
-    if (ClampedDifference(Screen->Width, Window->Width) < Window->Left)
-        Window->Left = ClampedDifference(Screen->Width, Window->Width);
-    if (Window->Left < 0) Window->Left = 0;
+    if (ClampedDifference(Screen->Height, height) < top)
+        top = ClampedDifference(Screen->Height, height);
+    if (top < 0) top = 0;
+    if (ClampedDifference(Screen->Width, width) < left)
+        left = ClampedDifference(Screen->Width, width);
+    if (left < 0) left = 0;
+    // Placed before it is maximised: the window manager returns it there when the
+    // player restores it.
+    Window->Top = top;
+    Window->Left = left;
+    if (maximise) Window->WindowState = wsMaximized;
 }

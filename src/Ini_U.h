@@ -17,5 +17,9 @@ bool ReadSettingBool(const String& Section, const String& Key, bool Default);
 
 // The form's name without the digits that tell copies apart (Form1_2 -> Form1).
 String BaseFormName(const String& Name);
+// Writes the window's place (and with WithSize its outer size) in its normal state, and
+// whether it was maximised.
 void SaveWindowPos(TForm* Window, bool WithSize);
+// Puts the window back at its place (and with WithSize maximises it again), on the
+// screen. The window keeps its own size; a stored one only helps keep it on the screen.
 void LoadWindowPos(TForm* Window, bool WithSize);

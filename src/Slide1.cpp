@@ -511,7 +511,8 @@ void TSlideWindow::FormClose(TObject*, TCloseAction& Action) {
         return;
     }
     WriteSettingBool("Options", "SlideSound", Sound1->Checked);
-    SaveWindowPos(this, true);
+    // Without a window system the window stood nowhere: keep the place the player had.
+    if (Screen->HasWindowSystem()) SaveWindowPos(this, true);
     Action = caFree;
 }
 

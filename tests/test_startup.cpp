@@ -68,7 +68,11 @@ TEST_F(GameTest, StoredSoundOffSilencesTheFirstDeal) {
     EXPECT_EQ(SoundTrace().Calls, calls);
 }
 
-TEST_F(GameTest, ClosingSavesSoundAndPlacementInOrder) {
+TEST_F(GameTest, ClosingSavesTheSoundAndNoPlaceWhereNoOneSeesTheWindow) {
+    // The tests' platform draws windows nowhere: the place the player had stays as it is.
+    const std::string placed = "[WindowPos\\SlideWindow]\nVisible=1\nMax=1\nTop=500\n"
+                               "Left=600\nWidth=254\nHeight=306\n";
+    WriteSettingsText("[Options]\nSlide Size=3\nSlideSound=1\n\n" + placed);
     StartUp();
     w->Sound1->Click(); // off
     w->Left = 100;
@@ -76,22 +80,7 @@ TEST_F(GameTest, ClosingSavesSoundAndPlacementInOrder) {
     w->Close();
     QApplication::processEvents();
     EXPECT_FALSE(w->Widget()->isVisible());
-    const std::string text = ReadSettingsText();
-    std::vector<std::string> keys;
-    for (const char* k : {"Slide Size=3", "SlideSound=0", "[WindowPos\\SlideWindow]", "Visible=1",
-                          "Max=0", "Top=50", "Left=100", "Width=", "Height="}) {
-        const size_t at = text.find(k);
-        EXPECT_NE(at, std::string::npos) << k << " in\n" << text;
-        keys.push_back(k);
-    }
-    size_t last = 0;
-    for (const std::string& k : keys) {
-        const size_t at = text.find(k);
-        EXPECT_GE(at, last) << k << " out of order in\n" << text;
-        last = at;
-    }
-    EXPECT_EQ(ReadSettingInt("WindowPos\\SlideWindow", "Width", 0), w->Width);
-    EXPECT_EQ(ReadSettingInt("WindowPos\\SlideWindow", "Height", 0), w->Height);
+    EXPECT_EQ(ReadSettingsText(), "[Options]\nSlide Size=3\nSlideSound=0\n\n" + placed);
 }
 
 // Closed before the start-up has read the settings, the window holds only the layout's

@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -288,6 +289,40 @@ TEST(ApplicationTest, AnXDisplayIsChosenUnlessAPlatformIsNamed) {
     }
     qputenv("QT_QPA_PLATFORM", platform);
     display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
+}
+
+TEST(WindowSystemTest, ADeletedStateIsToldFromOtherPropertyNews) {
+    // A window manager that restores a window by deleting its state sends this; the
+    // same news of another window, of another property, or of a new value is no restore.
+    constexpr std::uint32_t window = 0x1a00007, state = 301, other = 302;
+    const struct {
+        const char* what;
+        std::uint8_t type;
+        std::uint32_t window, atom;
+        std::uint8_t change;
+        bool deleted;
+    } cases[] = {
+        {"the state deleted", XCB_PROPERTY_NOTIFY, window, state, XCB_PROPERTY_DELETE, true},
+        {"the same, sent by a client", XCB_PROPERTY_NOTIFY | 0x80, window, state,
+         XCB_PROPERTY_DELETE, true},
+        {"the state set", XCB_PROPERTY_NOTIFY, window, state, XCB_PROPERTY_NEW_VALUE, false},
+        {"another property deleted", XCB_PROPERTY_NOTIFY, window, other, XCB_PROPERTY_DELETE,
+         false},
+        {"another window's state deleted", XCB_PROPERTY_NOTIFY, window + 1, state,
+         XCB_PROPERTY_DELETE, false},
+        {"another event", XCB_CLIENT_MESSAGE, window, state, XCB_PROPERTY_DELETE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every X event comes in 32 bytes, whatever its type.
+        xcb_generic_event_t event{};
+        auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(&event);
+        notify->response_type = c.type;
+        notify->window = c.window;
+        notify->atom = c.atom;
+        notify->state = c.change;
+        EXPECT_EQ(WindowSystem::StateDeleted(&event, window, state), c.deleted);
+    }
 }
 
 TEST(ApplicationTest, TimerTicksOnlyWhileEnabledWithAnInterval) {

@@ -89,11 +89,47 @@ TEST_F(WindowPosTest, TheSectionIsNamedAfterTheFormsBaseName) {
 }
 
 TEST_F(WindowPosTest, RestoresWhatWasSaved) {
-    Place({123, 45, 300, 200});
+    Place({123, 45, 260, 312});
     SaveWindowPos(form.get(), true);
     Place({10, 20, 260, 312});
     Load(true);
-    EXPECT_EQ(Get(), (Bounds{123, 45, 300, 200}));
+    EXPECT_EQ(Get(), (Bounds{123, 45, 260, 312}));
+}
+
+TEST_F(WindowPosTest, TheWindowKeepsItsOwnSizeWhateverTheFileHolds) {
+    // Sizes stored under another frame, scale or window manager, or typed in. The stored
+    // size still keeps the window on the screen where it is the larger.
+    struct Case {
+        const char* what;
+        std::string keys;
+        Bounds expected;
+    } cases[] = {
+        {"another frame's size",
+         "Top=400\nLeft=700\nWidth=270\nHeight=340\n",
+         {700, 400, 260, 312}},
+        {"a tile", "Top=0\nLeft=0\nWidth=1024\nHeight=748\n", {0, 0, 260, 312}},
+        {"a tile, moved", "Top=700\nLeft=900\nWidth=1024\nHeight=748\n", {0, 20, 260, 312}},
+        {"a smaller frame", "Top=700\nLeft=900\nWidth=252\nHeight=285\n", {764, 456, 260, 312}},
+        {"no size", "Top=700\nLeft=900\nWidth=0\nHeight=0\n", {764, 456, 260, 312}},
+        {"a negative size", "Top=10\nLeft=10\nWidth=-50\nHeight=-50\n", {10, 10, 260, 312}},
+        {"larger than the screen",
+         "Top=300\nLeft=300\nWidth=5000\nHeight=5000\n",
+         {0, 0, 260, 312}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place({100, 50, 260, 312});
+        WriteSection(c.keys);
+        Load(true);
+        EXPECT_EQ(Get(), c.expected);
+        EXPECT_EQ(form->ClientWidth, 260);
+        EXPECT_EQ(form->ClientHeight, 312);
+        // The next save writes the bounds the window really has.
+        SaveWindowPos(form.get(), true);
+        EXPECT_EQ(ReadAll(path), "[WindowPos\\SlideWindow]\nTop=" + std::to_string(c.expected.Top) +
+                                     "\nLeft=" + std::to_string(c.expected.Left) +
+                                     "\nWidth=260\nHeight=312\nVisible=1\nMax=0\n");
+    }
 }
 
 TEST_F(WindowPosTest, PullsTheWindowOntoTheScreen) {
@@ -110,11 +146,11 @@ TEST_F(WindowPosTest, PullsTheWindowOntoTheScreen) {
         {"wider than the screen",
          "Top=10\nLeft=300\nWidth=2000\nHeight=312\n",
          true,
-         {0, 10, 1024, 312}},
+         {0, 10, 260, 312}},
         {"taller than the screen",
          "Top=300\nLeft=10\nWidth=260\nHeight=1000\n",
          true,
-         {10, 0, 260, 768}},
+         {10, 0, 260, 312}},
         {"above and left of it",
          "Top=-40\nLeft=-7\nWidth=260\nHeight=312\n",
          true,
@@ -191,7 +227,7 @@ TEST_F(WindowPosTest, MaximisedStartsStayMaximisedAndKeepTheClampedNormalBounds)
         std::string keys;
         Bounds expected;
     } cases[] = {
-        {"on the screen", "Top=231\nLeft=385\nWidth=254\nHeight=306\n", {385, 231, 254, 306}},
+        {"on the screen", "Top=231\nLeft=385\nWidth=254\nHeight=306\n", {385, 231, 260, 312}},
         {"past the bottom right",
          "Top=700\nLeft=900\nWidth=260\nHeight=312\n",
          {764, 456, 260, 312}},
@@ -199,7 +235,10 @@ TEST_F(WindowPosTest, MaximisedStartsStayMaximisedAndKeepTheClampedNormalBounds)
         {"past the right", "Top=100\nLeft=900\nWidth=260\nHeight=312\n", {764, 100, 260, 312}},
         {"just past the bottom",
          "Top=500\nLeft=299\nWidth=254\nHeight=306\n",
-         {299, 462, 254, 306}},
+         {299, 456, 260, 312}},
+        {"far past the bottom right",
+         "Top=5000\nLeft=5000\nWidth=260\nHeight=312\n",
+         {764, 456, 260, 312}},
         {"above and left of it", "Top=-40\nLeft=-7\nWidth=260\nHeight=312\n", {0, 0, 260, 312}},
     };
     for (const Case& c : cases) {
@@ -218,6 +257,18 @@ TEST_F(WindowPosTest, MaximisedStartsStayMaximisedAndKeepTheClampedNormalBounds)
                                      "\nHeight=" + std::to_string(e.Height) + "\nVisible=1\n");
         EXPECT_EQ(Get(), c.expected) << "back in the normal state";
     }
+}
+
+TEST_F(WindowPosTest, AMaximisedStartRestoredByTheWindowManagerLandsOnTheScreen) {
+    WriteSection("Max=1\nTop=5000\nLeft=5000\nWidth=260\nHeight=312\n");
+    Load(true);
+    ASSERT_EQ(State(), wsMaximized);
+    // The window manager, not the program, restores it: to where it stood before.
+    form->Widget()->windowHandle()->setWindowStates(Qt::WindowNoState);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return State() == wsNormal; }));
+    Settle();
+    EXPECT_EQ(form->Widget()->geometry(), QRect(764, 456, 260, 312));
+    EXPECT_EQ(Get(), (Bounds{764, 456, 260, 312}));
 }
 
 TEST_F(WindowPosTest, AWindowTheWindowManagerMovedAwaySavesItsNormalBounds) {

@@ -263,3 +263,7 @@ int TScreen::GetHeight() const {
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry().height() : 0;
 }
+
+bool TScreen::HasWindowSystem() const {
+    return WindowSystem::ShowsWindows();
+}

@@ -82,8 +82,11 @@ void TFormWidget::RecordNormal() {
 
 QRect TFormWidget::NormalBounds() const {
     if (!WindowSystem::CanPlaceWindows() && unplacedSet) return unplaced;
-    if (InNormalState()) return WindowSystem::OuterBounds(this);
-    return normalClient.marginsAdded(normalFrame);
+    if (!InNormalState()) return normalClient.marginsAdded(normalFrame);
+    // A tiling window manager holds the window at the size of its tile; the normal size
+    // is still the window's own, in the frame it has.
+    const QRect outer = WindowSystem::OuterBounds(this);
+    return QRect(outer.topLeft(), fixedClient.grownBy(Frame()));
 }
 
 void TFormWidget::SetNormalPosition(QPoint Outer) {
@@ -261,6 +264,11 @@ void TFormWidget::changeEvent(QEvent* Event) {
         FitFrame();
         settle->start();
     }
+}
+
+bool TFormWidget::nativeEvent(const QByteArray& EventType, void* Message, qintptr* Result) {
+    WindowSystem::FollowDeletedState(this, EventType, Message);
+    return QWidget::nativeEvent(EventType, Message, Result);
 }
 
 // ---- TForm

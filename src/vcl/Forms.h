@@ -129,6 +129,9 @@ class TScreen : public TObject {
     int GetHeight() const;
     ReadOnlyProperty<TScreen, int, &TScreen::GetWidth> Width{this};
     ReadOnlyProperty<TScreen, int, &TScreen::GetHeight> Height{this};
+    // Whether anyone sees the windows: false on the platforms that draw them nowhere
+    // (offscreen, minimal), where a window's place means nothing.
+    bool HasWindowSystem() const;
 };
 
 extern TApplication* Application;

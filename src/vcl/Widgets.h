@@ -104,6 +104,7 @@ class TFormWidget : public QWidget, public ControlLink {
     void showEvent(QShowEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    bool nativeEvent(const QByteArray& EventType, void* Message, qintptr* Result) override;
     bool focusNextPrevChild(bool Next) override;
 
   private:

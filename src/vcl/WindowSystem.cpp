@@ -68,6 +68,11 @@ bool CanPlaceWindows() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+bool ShowsWindows() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 void DeclareFrame(QWidget* Window, bool Resizable) {
     xcb_connection_t* c = X11Connection();
     const xcb_window_t window = NativeWindow(Window);
@@ -128,6 +133,28 @@ bool AwayOnServer(const QWidget* Window) {
     static const xcb_atom_t fullScreen = Atom(c, "_NET_WM_STATE_FULLSCREEN");
     const std::vector<xcb_atom_t> now = AtomList(c, window, state);
     return Holds(now, horizontal) || Holds(now, vertical) || Holds(now, fullScreen);
+}
+
+bool StateDeleted(const void* Event, std::uint32_t Window, std::uint32_t State) {
+    const auto* generic = static_cast<const xcb_generic_event_t*>(Event);
+    if ((generic->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* notify = static_cast<const xcb_property_notify_event_t*>(Event);
+    return notify->window == Window && notify->atom == State &&
+           notify->state == XCB_PROPERTY_DELETE;
+}
+
+void FollowDeletedState(const QWidget* Window, const QByteArray& EventType, const void* Event) {
+    if (EventType != "xcb_generic_event_t") return;
+    xcb_connection_t* c = X11Connection();
+    const xcb_window_t window = NativeWindow(Window);
+    // A window manager also deletes the state of a window being withdrawn: leave that be.
+    if (!c || !window || !Window->isVisible()) return;
+    static const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+    if (!StateDeleted(Event, window, state)) return;
+    // Appending nothing makes an empty property where there is none and leaves one the
+    // window manager has set meanwhile as it is; either way the toolkit hears of it.
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 0, nullptr);
+    xcb_flush(c);
 }
 
 bool RequestClientSize(QWidget* Window, QSize Size) {

@@ -2,6 +2,9 @@
 // What the window system lets a program do with its top-level windows, how to wait for
 // the window manager, and the few X11 requests the toolkit makes no room for. Private to
 // the platform layer.
+#include <cstdint>
+
+class QByteArray;
 class QRect;
 class QSize;
 class QWidget;
@@ -16,6 +19,9 @@ void ChoosePlatform();
 // Whether the program can place its windows and learn where they stand (not on Wayland).
 bool CanPlaceWindows();
 
+// Whether the platform shows windows to anyone (not offscreen or minimal).
+bool ShowsWindows();
+
 // Tells an X11 window manager what the frame offers: moving, minimising, maximising and
 // closing, and resizing only when Resizable. Does nothing on other platforms.
 void DeclareFrame(QWidget* Window, bool Resizable);
@@ -27,6 +33,15 @@ bool MaximiseOffered(const QWidget* Window);
 // Whether an X11 window manager has the window maximised or full-screen by now
 // (_NET_WM_STATE as it stands on the server, which the toolkit may not have read yet).
 bool AwayOnServer(const QWidget* Window);
+
+// Whether an X11 event says that _NET_WM_STATE (the atom State) was deleted from Window.
+bool StateDeleted(const void* Event, std::uint32_t Window, std::uint32_t State);
+
+// Some window managers restore a window by deleting its _NET_WM_STATE rather than
+// emptying it, and the toolkit takes no notice of a deletion. Given each native event of
+// the window, this answers such a deletion with an empty state (added to whatever the
+// window manager may have set since), which the toolkit reads as the normal state.
+void FollowDeletedState(const QWidget* Window, const QByteArray& EventType, const void* Event);
 
 // Asks for a new client size and nothing else, so that the window stays where the
 // window manager keeps it; false where the platform has no such request.

@@ -181,11 +181,16 @@ def signal_proc(proc, sig, group):
 
 # The window managers a scenario may run under: the command that starts one, managing
 # the display it is given. xfwm4 keeps its settings behind D-Bus (xfconf), so it gets a
-# session bus of its own for as long as it runs.
+# session bus of its own for as long as it runs. fluxbox and fvwm3 run with their
+# packages' default settings; i3 with a settings file of ours, without a bar, so that the
+# tile is the whole screen.
 WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
     "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
     "icewm": ["icewm"],
+    "fluxbox": ["fluxbox"],
+    "fvwm3": ["fvwm3"],
+    "i3": ["i3", "-c", os.path.join(os.path.dirname(os.path.abspath(__file__)), "i3.conf")],
 }
 
 

@@ -258,15 +258,16 @@ def hostile_bounds(ctx):
             lambda sw, sh, w, h: (sw - w, sh - h, w, h),
         ),
         ("beyond the left and top edges", dict(Left=near, Top=near), lambda sw, sh, w, h: (0, 0, w, h)),
+        # The window keeps its own size whatever the file holds.
         (
             "larger than the screen",
             dict(Left=far, Top=far, Width=far, Height=far),
-            lambda sw, sh, w, h: (0, 0, sw, sh),
+            lambda sw, sh, w, h: (0, 0, w, h),
         ),
         (
             "a negative size",
             dict(Left=near, Top=near, Width=near, Height=near),
-            lambda *_: (0, 0, None, None),
+            lambda sw, sh, w, h: (0, 0, w, h),
         ),
     ]
     for name, bounds, place in cases:

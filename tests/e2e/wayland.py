@@ -1,6 +1,6 @@
 """Wayland sessions (weston): X11 is preferred where an X display is at hand; under
 Wayland alone the game runs, keeps the designed client area, and its close writes back
-the place it read, which it can neither set nor learn there."""
+the place it read, which it can neither set nor learn there, with its own size."""
 
 from harness import BLACK, CLIENT_SIZE, GREY, WINDOW_SECTION, Failure, check, wait_until
 from play import FIRST_BOARD, set_window_section, wait_board
@@ -55,7 +55,8 @@ def find_client(img):
 def wayland_alone(ctx):
     """Under Wayland alone (no DISPLAY), with bounds stored larger and smaller than the
     window: the client area stays 252 x 285 (no black margin, no board cut off), and the
-    close through the window's own title bar writes back the place and size it read."""
+    close through the window's own title bar writes back the place it read, with the
+    window's own size."""
     # weston as a window on the X display, so that a click can reach the game's title bar.
     wayland = ctx.x.start_weston("x11")
     x = ctx.x
@@ -69,6 +70,7 @@ def wayland_alone(ctx):
     game.env = dict(wayland, DISPLAY=None, XDG_SESSION_TYPE="wayland")
     game.write_ini(b"[%s]\nVisible=1\nMax=0\nTop=0\nLeft=0\nWidth=0\nHeight=0\n" % WINDOW_SECTION.encode())
     cases = [("larger", 60, 50, 400, 500), ("smaller, as saved under X11 elsewhere", 385, 231, 200, 200)]
+    sizes = {}
     for what, left, top, width, height in cases:
         set_window_section(game, Left=left, Top=top, Width=width, Height=height)
         game.start()
@@ -105,9 +107,16 @@ def wayland_alone(ctx):
                 lambda: find_client(x.capture(output)) is None, "the closed window gone from the output"
             )
             saved = game.ini().get(WINDOW_SECTION, {})
-            got = tuple(saved.get(k) for k in ("Left", "Top", "Width", "Height"))
-            want = tuple(str(v) for v in (left, top, width, height))
+            got = tuple(saved.get(k) for k in ("Left", "Top"))
+            want = tuple(str(v) for v in (left, top))
             check(got == want, "saved %s, read %s" % (saved, want))
+            # The size is the window's own in the frame the toolkit draws, whatever was read.
+            size = tuple(int(saved.get(k, 0)) for k in ("Width", "Height"))
+            check(
+                min(size[0] - CLIENT_SIZE[0], size[1] - CLIENT_SIZE[1]) >= 0
+                and size == sizes.setdefault("first", size),
+                "saved size %s, after the first case %s" % (size, sizes["first"]),
+            )
         except Failure as failure:
             raise Failure("bounds stored %s: %s" % (what, failure)) from None
 
