@@ -39,6 +39,11 @@ bool NormalState(Qt::WindowStates State) {
 // in no fixed order (new size, new state, new frame); the form must not answer the
 // first of them as if it were the whole change.
 constexpr int SettleMs = 100;
+// How many times the normal size is asked back, each wait twice the one before (about
+// 25 s in all), while the window manager leaves the window at another size. Some window
+// managers ignore the request during a drag of the frame and send nothing once the drag
+// is over; a tiling one never grants it, and is not to be asked forever.
+constexpr int PutBackTries = 8;
 
 } // namespace
 
@@ -53,6 +58,9 @@ TFormWidget::TFormWidget(TForm* Form) : ControlLink(Form) {
     settle->setSingleShot(true);
     settle->setInterval(SettleMs);
     QObject::connect(settle, &QTimer::timeout, this, [this] { Settle(); });
+    settleLater = new QTimer(this);
+    settleLater->setSingleShot(true);
+    QObject::connect(settleLater, &QTimer::timeout, this, [this] { Settle(); });
     setMinimumSize(fixedClient);
     resize(fixedClient);
     normalClient = geometry();
@@ -149,10 +157,24 @@ void TFormWidget::Settle() {
         if (WindowSystem::AwayOnServer(this)) return;
         // Given another size from outside: put the normal one back, leaving the window
         // where it is. The answer brings another resize event and another settle.
-        if (!WindowSystem::RequestClientSize(this, fixedClient)) resize(fixedClient);
+        if (WindowSystem::RequestClientSize(this, fixedClient))
+            SettleLater();
+        else
+            resize(fixedClient);
         return;
     }
+    putBackTries = 0;
     RecordNormal();
+}
+
+void TFormWidget::SettleLater() {
+    // A held button may be a drag of the frame still going on: it does not count.
+    if (WindowSystem::PointerHeld(this)) {
+        settleLater->start(SettleMs);
+    } else if (putBackTries < PutBackTries) {
+        settleLater->start(SettleMs << putBackTries);
+        ++putBackTries;
+    }
 }
 
 void TFormWidget::Maximise() {
@@ -198,6 +220,7 @@ void TFormWidget::Restore() {
 
 void TFormWidget::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
+    putBackTries = 0;
     if (isVisible()) settle->start();
     if (Form() && Event->size() != Event->oldSize()) Form()->HandleResize();
 }

@@ -115,6 +115,8 @@ class TFormWidget : public QWidget, public ControlLink {
     // Runs a moment after the window manager last moved, sized or restyled the window:
     // puts the normal size back, or records the normal bounds once it holds.
     void Settle();
+    // Looks again a while after the normal size was asked back, until it holds.
+    void SettleLater();
     void RecordNormal();
     QSize fixedClient{320, 240};
     QRect normalClient;   // where the client area stands in the normal state
@@ -127,4 +129,6 @@ class TFormWidget : public QWidget, public ControlLink {
     // window managers that maximise only a window they may resize.
     bool resizableWhileAway = false;
     QTimer* settle = nullptr;
+    QTimer* settleLater = nullptr;
+    int putBackTries = 0; // since the window manager last sized the window
 };

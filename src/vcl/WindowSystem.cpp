@@ -168,6 +168,19 @@ bool RequestClientSize(QWidget* Window, QSize Size) {
     return true;
 }
 
+bool PointerHeld(const QWidget* Window) {
+    xcb_connection_t* c = X11Connection();
+    const xcb_window_t window = NativeWindow(Window);
+    if (!c || !window) return false;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, window), nullptr);
+    constexpr std::uint16_t buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
+                                      XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+    const bool held = reply && (reply->mask & buttons);
+    std::free(reply);
+    return held;
+}
+
 QRect OuterBounds(const QWidget* Window) {
     if (const QWindow* handle = Window->windowHandle(); handle && Window->isVisible())
         return Window->geometry().marginsAdded(handle->frameMargins());

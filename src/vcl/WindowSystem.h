@@ -47,6 +47,10 @@ void FollowDeletedState(const QWidget* Window, const QByteArray& EventType, cons
 // window manager keeps it; false where the platform has no such request.
 bool RequestClientSize(QWidget* Window, QSize Size);
 
+// Whether a pointer button is held down now (on X11; false elsewhere): a window manager
+// may be in the middle of a drag of the window's frame.
+bool PointerHeld(const QWidget* Window);
+
 // The window's outer bounds. The frame is asked of the window system each time: the
 // window manager changes it (a maximised window loses its borders) without moving the
 // window, and the widget's own copy of it is only renewed when the window moves.

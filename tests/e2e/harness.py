@@ -7,6 +7,7 @@ every wait polls against a deadline: nothing here sleeps for a fixed long time o
 asserts on speed.
 """
 
+import contextlib
 import os
 import re
 import select
@@ -180,10 +181,10 @@ def signal_proc(proc, sig, group):
 
 
 # The window managers a scenario may run under: the command that starts one, managing
-# the display it is given. xfwm4 keeps its settings behind D-Bus (xfconf), so it gets a
-# session bus of its own for as long as it runs. fluxbox and fvwm3 run with their
-# packages' default settings; i3 with a settings file of ours, without a bar, so that the
-# tile is the whole screen.
+# the display it is given. xfwm4 and metacity keep their settings behind D-Bus (xfconf,
+# dconf), so each gets a session bus of its own for as long as it runs. fluxbox and fvwm3
+# run with their packages' default settings; i3 with a settings file of ours, without a
+# bar, so that the tile is the whole screen.
 WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
     "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
@@ -191,6 +192,7 @@ WINDOW_MANAGERS = {
     "fluxbox": ["fluxbox"],
     "fvwm3": ["fvwm3"],
     "i3": ["i3", "-c", os.path.join(os.path.dirname(os.path.abspath(__file__)), "i3.conf")],
+    "metacity": ["dbus-run-session", "--", "metacity", "--compositor=none", "--sm-disable"],
 }
 
 
@@ -206,9 +208,11 @@ class XSession:
         self.display = None
         self.env = None
         self.runtime_dir = None
+        self.wm_proc = None
 
     def start(self):
-        tools = [WINDOW_MANAGERS[self.wm][0], "xdotool", "wmctrl", "xwininfo", "xprop", "import", "convert"]
+        wm = next(arg for arg in WINDOW_MANAGERS[self.wm] if arg not in ("dbus-run-session", "--"))
+        tools = [wm, "xdotool", "wmctrl", "xwininfo", "xprop", "import", "convert"]
         for tool in ["Xvfb", *tools]:
             check(shutil.which(tool), "tool missing: %s (scripts/deps.sh installs it)" % tool)
         self.runtime_dir = tempfile.mkdtemp(prefix="xdg-")  # private, as Qt wants it
@@ -250,6 +254,7 @@ class XSession:
         wm.own_group = True
         if ready and wm.poll() is None:
             self.procs.append(wm)
+            self.wm_proc = wm
             return True
         signal_proc(wm, signal.SIGTERM, True)
         wm.wait()
@@ -347,6 +352,18 @@ class XSession:
         )
         check(weston.poll() is None, "weston ended at once (see %s)" % self.logdir)
         return {"XDG_RUNTIME_DIR": folder, "WAYLAND_DISPLAY": socket}
+
+    @contextlib.contextmanager
+    def wm_held(self):
+        """Holds the window manager still for the time of the block, as a machine too busy
+        to run it would: a window shown meanwhile is neither framed nor mapped, and what a
+        program asks of the window manager waits until the block ends."""
+        check(self.wm_proc is not None and self.wm_proc.poll() is None, "no window manager to hold")
+        signal_proc(self.wm_proc, signal.SIGSTOP, True)
+        try:
+            yield
+        finally:
+            signal_proc(self.wm_proc, signal.SIGCONT, True)
 
     def stop(self):
         # Only what this session started, newest first.
@@ -669,8 +686,13 @@ class Game:
             )
         self.window = None
         if self.on_x:
-            self.window = wait_until(self._find_main_window, "the window %r to show" % WINDOW_TITLE)
+            self.wait_window()
         return self
+
+    def wait_window(self):
+        """Waits until the program's main window shows on the X display; returns it."""
+        self.window = wait_until(self._find_main_window, "the window %r to show" % WINDOW_TITLE)
+        return self.window
 
     def _windows_of_process(self):
         if not self.running():
@@ -835,6 +857,34 @@ class Game:
 
     def setting(self, section, key):
         return self.ini().get(section, {}).get(key)
+
+
+# ---- the machine
+
+
+@contextlib.contextmanager
+def machine_busy(logdir):
+    """Keeps every core of the machine busy for the time of the block (stress-ng, two
+    workers a core), so that the program and the window manager answer late and in
+    turns, as on a loaded desktop."""
+    check(shutil.which("stress-ng"), "tool missing: stress-ng (scripts/deps.sh installs it)")
+    workers = 2 * (os.cpu_count() or 1)
+    with open(os.path.join(logdir, "stress-ng.log"), "wb") as log:
+        load = subprocess.Popen(
+            ["stress-ng", "--cpu", str(workers), "--timeout", "%ds" % (10 * TIMEOUT)],
+            stdout=log,
+            stderr=subprocess.STDOUT,
+            start_new_session=True,
+        )
+    try:
+        yield
+    finally:
+        signal_proc(load, signal.SIGTERM, True)
+        try:
+            load.wait(10)
+        except subprocess.TimeoutExpired:
+            signal_proc(load, signal.SIGKILL, True)
+            load.wait()
 
 
 # ---- a scenario's games and what it keeps

@@ -1,0 +1,100 @@
+"""Dragging the frame's edges under a window manager that lets the player resize the
+window whatever its frame says (metacity): the designed size comes back once the drag
+is over, on a quiet machine and on a busy one."""
+
+import time
+
+from frame import check_saved, wait_normal, wait_still
+from harness import CLIENT_SIZE, Failure, machine_busy, under, wait_until
+from play import wait_board
+
+# What a drag does: the corner grabbed, how far it goes, and how long the player holds
+# the button still before letting go. Held still, the window manager's last configure
+# comes long before the release, and nothing comes after it.
+DRAGS = [
+    ("bottom right outwards, held", "bottom right", (110, 127), 0.8),
+    ("bottom right outwards, let go at once", "bottom right", (90, 60), 0.0),
+    ("top left outwards, held", "top left", (-70, -45), 0.8),
+    ("bottom right a little, held", "bottom right", (30, 20), 0.8),
+]
+
+
+def corner(frame, which):
+    """A point on the frame's corner, where a press starts a resize of both sides."""
+    left, top, width, height = frame
+    return {"bottom right": (left + width - 2, top + height - 2), "top left": (left + 1, top + 1)}[which]
+
+
+def drag_corner(game, frame, which, delta, hold):
+    """Presses on a corner of the frame, drags it in steps by delta with the real pointer
+    and lets go after holding still for hold seconds; returns whether the client area
+    was seen at another size than the designed one meanwhile."""
+    x = game.x
+    sx, sy = corner(frame, which)
+    x.xdotool("mousemove", sx, sy)
+    wait_until(lambda: x.pointer() == (sx, sy), "the pointer on the frame's %s corner" % which)
+    x.xdotool("mousedown", 1)
+    sizes = set()
+    try:
+        steps = 6
+        for i in range(1, steps + 1):
+            x.xdotool("mousemove", sx + delta[0] * i // steps, sy + delta[1] * i // steps)
+            time.sleep(0.03)
+            sizes.add(game.client_size())
+        end = time.monotonic() + hold
+        while time.monotonic() < end:
+            sizes.add(game.client_size())
+            time.sleep(0.05)
+    finally:
+        x.xdotool("mouseup", 1)
+    return sizes != {CLIENT_SIZE}
+
+
+def corner_drags(ctx):
+    """The player drags corners of the frame under metacity, which offers resize whatever
+    the frame says: each time the client area comes back to the designed size (the frame
+    standing where the drag left its top left corner), the close saves the frame as it
+    stands, and the next start has the designed client area there."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=7)
+    wait_still(game, "the window placed by the window manager")
+    resized = 0
+    for what, which, delta, hold in DRAGS:
+        before = wait_normal(game, what="the window in its normal size before the drag " + what)
+        try:
+            resized += drag_corner(game, before, which, delta, hold)
+            frame = wait_normal(game, what="the designed size put back")
+            if which == "bottom right":
+                # Only the size changed; the window stays where it stood.
+                wait_normal(game, before, "the window where it stood")
+            time.sleep(1)  # a late configure from the window manager would have come by now
+            wait_normal(game, frame, "the designed size still there a second later")
+        except Failure as failure:
+            ctx.keep("drag-failure.png", game.window)
+            raise Failure("drag %s: %s" % (what, failure)) from None
+    if not resized:
+        raise Failure("test error: no drag resized the window; the window manager refused them all")
+    game.close_and_wait()
+    check_saved(game, "0", frame, "closed after the drags")
+    game.start()
+    wait_board(game, 3, empty=7)
+    wait_normal(game, frame, "the next start, with the designed client area where it was closed")
+    game.close_and_wait()
+
+
+@under("metacity")
+def corner_drags_metacity(ctx):
+    corner_drags(ctx)
+
+
+@under("metacity")
+def corner_drags_metacity_busy(ctx):
+    """The same with every core of the machine busy."""
+    with machine_busy(ctx.out):
+        corner_drags(ctx)
+
+
+SCENARIOS = {
+    "corner_drags_metacity": corner_drags_metacity,
+    "corner_drags_metacity_busy": corner_drags_metacity_busy,
+}
