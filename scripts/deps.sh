@@ -10,6 +10,8 @@ PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchma
  desktop-file-utils appstream groff-base dpkg-dev file \
  dbus-daemon at-spi2-core python3-pyatspi \
  xfwm4 icewm weston qt6-wayland"
+# The package's checks: Debian's own linter.
+PKGS="$PKGS lintian"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi
