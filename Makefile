@@ -1,9 +1,15 @@
 # Front door: every target installs what is missing first.
 BUILD ?= build
+# The build that `make install` and `make package` ship: configured as an installed
+# program (settings in the player's ~/.config) and with Debian's hardening flags.
+RELEASE ?= build-release
 JOBS  ?= $(shell nproc)
 PREFIX ?= /usr/local
+# The package's maintainer, e.g. make package MAINTAINER="Jane Doe <jane@example.org>";
+# once given, it stays in $(RELEASE)'s cache.
+MAINTAINER ?=
 
-.PHONY: all deps build game run install package test test-sanitize sanitize fuzz bench screenshot format clean
+.PHONY: all deps build game release run install package test test-sanitize sanitize fuzz bench screenshot format clean
 
 all: build
 
@@ -22,6 +28,17 @@ game: deps
 	@$(CONFIGURE)
 	@cmake --build $(BUILD) -j $(JOBS) --target slide-puzzle
 
+# Debian's flags with every hardening feature (fortify, stack protector, format checks,
+# relro, bind now, PIE), read when the recipe runs, after deps has installed dpkg-dev.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+release: deps
+	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+	  -DSLIDE_INSTALLED_BUILD=ON -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  $(if $(MAINTAINER),-DSLIDE_MAINTAINER="$(MAINTAINER)") $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+
 # Without a display the toolkit would abort with a page of its own; say it in one line,
 # before building.
 ifneq ($(filter run,$(MAKECMDGOALS)),)
@@ -34,12 +51,12 @@ run: game
 	./$(BUILD)/slide-puzzle
 
 # Installs under PREFIX (/usr/local unless given), within DESTDIR when given.
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)" --strip
 
-# A Debian package of the same files under /usr: $(BUILD)/slide-puzzle_<version>_<arch>.deb
-package: build
-	cd $(BUILD) && cpack -G DEB
+# A Debian package of the same files under /usr: $(RELEASE)/slide-puzzle_<version>_<arch>.deb
+package: release
+	cd $(RELEASE) && cpack -G DEB
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j 1 $(CTEST_ARGS)
@@ -92,4 +109,4 @@ format:
 
 # Every build folder the targets above make.
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) $(RELEASE) build-asan build-fuzz

@@ -6,12 +6,27 @@ include(GNUInstallDirs)
 set(PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 set(APP_LICENSE MIT)
+# Whoever builds the package answers for it: `make package MAINTAINER="Name <mail>"`.
+# The default is on the reserved .invalid domain, which belongs to nobody.
+set(SLIDE_MAINTAINER "Slide Puzzle packager <packager@slide-puzzle.invalid>"
+    CACHE STRING "The package's maintainer, as Name <address>")
 
 configure_file(${PACKAGING_DIR}/app.desktop.in ${PACKAGING_OUT}/${APP_ID}.desktop @ONLY)
 configure_file(${PACKAGING_DIR}/app.metainfo.xml.in ${PACKAGING_OUT}/${APP_ID}.metainfo.xml @ONLY)
 configure_file(${PACKAGING_DIR}/slide-puzzle.6.in ${PACKAGING_OUT}/slide-puzzle.6 @ONLY)
+configure_file(${PACKAGING_DIR}/changelog ${PACKAGING_OUT}/changelog COPYONLY)
 
-install(TARGETS slide-puzzle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The man page and the changelog go compressed, as Debian has them: -n leaves out the
+# name and the time, so that the same text always makes the same file.
+add_custom_command(
+    OUTPUT ${PACKAGING_OUT}/slide-puzzle.6.gz ${PACKAGING_OUT}/changelog.gz
+    COMMAND gzip -9nkf ${PACKAGING_OUT}/slide-puzzle.6 ${PACKAGING_OUT}/changelog
+    DEPENDS ${PACKAGING_OUT}/slide-puzzle.6 ${PACKAGING_OUT}/changelog
+    VERBATIM)
+add_custom_target(compressed_docs ALL DEPENDS ${PACKAGING_OUT}/slide-puzzle.6.gz ${PACKAGING_OUT}/changelog.gz)
+
+# Games go to games/ under the prefix (/usr/games), as Debian's do.
+install(TARGETS slide-puzzle RUNTIME DESTINATION games)
 install(FILES ${PACKAGING_OUT}/${APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${PACKAGING_OUT}/${APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 foreach(size 16 24 32 48 64 128 256)
@@ -22,20 +37,25 @@ endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/icon.svg
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps
     RENAME ${APP_ID}.svg)
-install(FILES ${PACKAGING_OUT}/slide-puzzle.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/slide-puzzle)
+install(FILES ${PACKAGING_OUT}/slide-puzzle.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# A package whose version has no Debian revision is a native one: its changelog is
+# changelog.gz.
+install(FILES ${PACKAGING_DIR}/copyright ${PACKAGING_OUT}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/slide-puzzle)
 
 # `make package`: a .deb installing the same under /usr. Its dependencies are read from
 # the binary by dpkg-shlibdeps; the sound library is loaded at run time, so it is named.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME slide-puzzle)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Slide Puzzle developers")
+set(CPACK_PACKAGE_CONTACT "${SLIDE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sliding-tile puzzle for one player")
+# Lines of at most 80 columns, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "A square board of 3 x 3 up to 8 x 8 cells with numbered tiles and one empty cell:
-slide the tiles back into order. Red digits count the moves; a sound plays when the
-puzzle is solved.")
+    "A square board of 3 x 3 up to 8 x 8 cells with numbered tiles and one
+empty cell: slide the tiles back into order, with the mouse, the arrow keys
+or a screen reader. Red digits count the moves; a sound plays when the puzzle
+is solved.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -43,4 +63,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
+# Without it the game cannot open its window on a desktop that offers Wayland alone.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)

@@ -13,6 +13,8 @@ PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchma
 PKGS="$PKGS fluxbox fvwm3 i3-wm"
 PKGS="$PKGS metacity"
 PKGS="$PKGS stress-ng"
+# The package's checks: Debian's own linter.
+PKGS="$PKGS lintian"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi

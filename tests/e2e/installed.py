@@ -1,7 +1,6 @@
 """The program as a player gets it: installed under /usr (in a scratch DESTDIR, as
 `make install DESTDIR=... PREFIX=/usr` and the package put it), its window known to the
-desktop by the application id, and played by an ordinary user who cannot write beside
-the installed binary."""
+desktop by the application id, and its settings kept in the player's own ~/.config."""
 
 import glob
 import os
@@ -19,14 +18,18 @@ NOBODY_PREFIX = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--cle
 
 
 class Installation:
-    """The build installed with prefix /usr under a scratch DESTDIR that every user may
-    read and enter, owned by root like a real /usr."""
+    """A build installed with prefix /usr under a scratch DESTDIR that every user may
+    read and enter, owned by root like a real /usr. The build is the one configured as
+    an installed program, as `make package` makes it (ctest names it in
+    SLIDE_INSTALL_FROM); without that, the one the program was built in."""
 
     def __init__(self, exe):
-        # The program is built at the top of its build folder.
-        self.build = os.path.dirname(exe)
+        self.build = os.environ.get("SLIDE_INSTALL_FROM") or os.path.dirname(exe)
         self.root = tempfile.mkdtemp(prefix="destdir-")
         os.chmod(self.root, 0o755)
+        # Homes, logs and default files of the runs, outside the installed tree.
+        self.scratch = tempfile.mkdtemp(prefix="installed-runs-")
+        os.chmod(self.scratch, 0o755)
         result = subprocess.run(
             ["cmake", "--install", self.build, "--prefix", "/usr"],
             env=dict(os.environ, DESTDIR=self.root),
@@ -34,7 +37,7 @@ class Installation:
             text=True,
         )
         check(result.returncode == 0, "the install failed: %s%s" % (result.stdout, result.stderr))
-        self.bindir = os.path.join(self.root, "usr", "bin")
+        self.bindir = os.path.join(self.root, "usr", "games")
         self.exe = os.path.join(self.bindir, "slide-puzzle")
         check(os.access(self.exe, os.X_OK), "no program installed at %s" % self.exe)
         entries = glob.glob(os.path.join(self.root, "usr/share/applications/*.desktop"))
@@ -42,29 +45,54 @@ class Installation:
         # The application id is the desktop entry's name.
         self.app_id = os.path.basename(entries[0])[: -len(".desktop")]
 
+    def tree(self):
+        """{path: bytes} of every file installed, and of any file added since."""
+        found = {}
+        for folder, _, names in os.walk(self.root):
+            for name in names:
+                path = os.path.join(folder, name)
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, self.root)] = f.read()
+        return found
+
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
+        shutil.rmtree(self.scratch, ignore_errors=True)
 
 
-def installed_game(ctx, install):
-    """The installed program, run in place; what the harness keeps of its runs goes to
-    a folder of its own, which any user may enter."""
+def scratch_folder(install, prefix, owner=0):
+    folder = tempfile.mkdtemp(prefix=prefix, dir=install.scratch)
+    os.chown(folder, owner, owner)
+    os.chmod(folder, 0o700 if owner else 0o755)
+    return folder
+
+
+def installed_game(ctx, install, config_dirs=None):
+    """The installed program, run in place by root with a home of its own (empty), no
+    XDG_CONFIG_HOME, and XDG_CONFIG_DIRS set to config_dirs (else to an empty folder, so
+    that the machine's own /etc/xdg plays no part); what the harness keeps of its runs
+    goes to a folder of its own, which any user may enter. Its settings are then
+    expected in that home."""
+    # The harness keeps the logs after the scenario: outside the installation's scratch.
     logs = tempfile.mkdtemp(prefix="slide-")
     os.chmod(logs, 0o755)
     game = Game(ctx.x, install.exe, logs, copy=False)
+    home = scratch_folder(install, "home-")
+    game.env = {
+        "HOME": home,
+        "XDG_CONFIG_HOME": None,
+        "XDG_CONFIG_DIRS": config_dirs or scratch_folder(install, "xdg-none-"),
+    }
+    game.ini_path = os.path.join(home, ".config", "slide-puzzle", "slide-puzzle.ini")
     ctx.games.append(game)
     return game
 
 
-def as_nobody(ctx, game, name):
+def as_nobody(ctx, install, game, name):
     """Has the game run as uid 65534 with a home of its own (empty), a runtime folder of
-    its own and no XDG_CONFIG_HOME; its settings are then expected in that home.
-    Returns the two folders."""
-    home = tempfile.mkdtemp(prefix="home-")
-    runtime = tempfile.mkdtemp(prefix="runtime-")
-    for folder in (home, runtime):
-        os.chown(folder, NOBODY, NOBODY)
-        os.chmod(folder, 0o700)
+    its own and no XDG_CONFIG_HOME; its settings are then expected in that home."""
+    home = scratch_folder(install, "home-", NOBODY)
+    runtime = scratch_folder(install, "runtime-", NOBODY)
     sound, _ = ctx.sound_elsewhere(name)
     game.launcher = NOBODY_PREFIX + [
         "env",
@@ -75,7 +103,6 @@ def as_nobody(ctx, game, name):
         "XDG_RUNTIME_DIR=" + runtime,
     ]
     game.ini_path = os.path.join(home, ".config", "slide-puzzle", "slide-puzzle.ini")
-    return home, runtime
 
 
 def window_class(game):
@@ -105,7 +132,7 @@ def installed_window(ctx):
     desktop groups it with its launcher, and an icon in several sizes."""
     install = Installation(ctx.exe)
     try:
-        game = installed_game(ctx, install)  # run by root, who may write beside it
+        game = installed_game(ctx, install)  # run by root
         game.start()
         wait_board(game, 3, empty=FIRST_BOARD.index(0))
         classes = window_class(game)
@@ -130,11 +157,9 @@ def installed_as_user(ctx):
     start; a settings file beside the installed binary gives a new user's first run its
     size, and stays as it was."""
     install = Installation(ctx.exe)
-    homes = []
     try:
         game = installed_game(ctx, install)
-        home, runtime = as_nobody(ctx, game, "user")
-        homes += [home, runtime]
+        as_nobody(ctx, install, game, "user")
         before = folder_contents(install.bindir)
         trial = subprocess.run(NOBODY_PREFIX + ["touch", os.path.join(install.bindir, "probe")], capture_output=True)
         check(trial.returncode != 0, "test error: the user can write beside the installed binary")
@@ -176,8 +201,7 @@ def installed_as_user(ctx):
         os.chmod(beside, 0o644)
         before = folder_contents(install.bindir)
         newcomer = installed_game(ctx, install)
-        home, runtime = as_nobody(ctx, newcomer, "newcomer")
-        homes += [home, runtime]
+        as_nobody(ctx, install, newcomer, "newcomer")
         newcomer.start()
         wait_board(newcomer, 6, what="the 6x6 board of the file beside the installed binary")
         no_more_boxes(newcomer, "for a new user with a settings file beside the binary")
@@ -195,8 +219,6 @@ def installed_as_user(ctx):
         print("settings kept in the user's ~/.config; restored; a shipped file set the first run")
     finally:
         install.remove()
-        for folder in homes:
-            shutil.rmtree(folder, ignore_errors=True)
 
 
 SCENARIOS = {

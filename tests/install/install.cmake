@@ -1,5 +1,6 @@
-# What `make install` and `make package` ship, checked as the desktop's own tools check
-# it, and the program's answer when there is no display. `ctest -L install` runs them.
+# What `make install` and `make package` ship, checked as the desktop's own tools and
+# Debian's check it, and the program's answer when there is no display.
+# `ctest -L install` runs them.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(INSTALL_TESTS_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -14,12 +15,39 @@ add_test(NAME man_page_warnings
 # Any output at all is a complaint.
 set_tests_properties(desktop_entry_valid man_page_warnings PROPERTIES FAIL_REGULAR_EXPRESSION ".")
 
+# The build and the package that `make package` makes, in its own folder (the Makefile's
+# build-release/, so that a package already made is checked as it is, or brought up to
+# date): configured as an installed program, with Debian's flags. The parent make's jobs
+# are not handed down.
+set(RELEASE_DIR ${CMAKE_SOURCE_DIR}/build-release)
+set(RELEASE_ARGS "")
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set(RELEASE_ARGS "CMAKE_ARGS=-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}")
+endif()
+add_test(NAME release_package
+    COMMAND env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS
+        make --no-print-directory -C ${CMAKE_SOURCE_DIR} package RELEASE=${RELEASE_DIR} ${RELEASE_ARGS})
+set_tests_properties(release_package PROPERTIES FIXTURES_SETUP release TIMEOUT 3600)
+
+add_test(NAME package_lintian
+    COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_package.py
+        --deb ${RELEASE_DIR}/slide-puzzle_${PROJECT_VERSION}_*.deb --version ${PROJECT_VERSION})
 add_test(NAME installed_tree
     COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_install.py
-        --build ${CMAKE_BINARY_DIR} --app-id ${APP_ID})
+        --build ${RELEASE_DIR} --app-id ${APP_ID} --version ${PROJECT_VERSION} --source ${CMAKE_SOURCE_DIR})
+set_tests_properties(package_lintian installed_tree PROPERTIES FIXTURES_REQUIRED release)
+
 add_test(NAME no_display
     COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_no_display.py
         --exe $<TARGET_FILE:slide-puzzle> --source ${CMAKE_SOURCE_DIR})
 
-set_tests_properties(desktop_entry_valid metainfo_valid man_page_warnings installed_tree no_display
-    PROPERTIES LABELS install TIMEOUT 120)
+set_tests_properties(desktop_entry_valid metainfo_valid man_page_warnings installed_tree no_display package_lintian
+    PROPERTIES LABELS install TIMEOUT 300)
+set_tests_properties(release_package PROPERTIES LABELS install)
+
+# The installed program played on an X server, installed from the release build.
+foreach(name installed_window installed_as_user)
+    set_property(TEST e2e_${name} APPEND PROPERTY LABELS install)
+    set_property(TEST e2e_${name} APPEND PROPERTY ENVIRONMENT SLIDE_INSTALL_FROM=${RELEASE_DIR})
+    set_property(TEST e2e_${name} APPEND PROPERTY FIXTURES_REQUIRED release)
+endforeach()
