@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -83,6 +84,50 @@ class ForeignLock {
   private:
     pid_t pid = -1;
     bool held = false;
+};
+
+// Another program that takes the lock on the file (whichever is at its path then) and
+// lets it go, when told.
+class SwitchedLock {
+  public:
+    explicit SwitchedLock(const fs::path& File) {
+        if (::pipe(orders) != 0 || ::pipe(answers) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            int fd = -1;
+            char order = 0;
+            while (::read(orders[0], &order, 1) == 1) {
+                if (order == 't') {
+                    fd = ::open(File.c_str(), O_RDONLY);
+                    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+                } else {
+                    ::close(fd);
+                }
+                if (::write(answers[1], &order, 1) != 1) _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    ~SwitchedLock() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            WaitForChild(pid);
+        }
+        for (int fd : {orders[0], orders[1], answers[0], answers[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    SwitchedLock(const SwitchedLock&) = delete;
+    SwitchedLock& operator=(const SwitchedLock&) = delete;
+    bool Take() { return Order('t'); }
+    bool Release() { return Order('r'); }
+
+  private:
+    bool Order(char Order) {
+        char answer = 0;
+        return ::write(orders[1], &Order, 1) == 1 && ::read(answers[0], &answer, 1) == 1;
+    }
+    pid_t pid = -1;
+    int orders[2] = {-1, -1}, answers[2] = {-1, -1};
 };
 
 double SecondsSince(std::chrono::steady_clock::time_point Start) {
@@ -194,35 +239,50 @@ TEST_F(SharedTest, ANeighboursLinkLeadsNowhere) {
 
 // ---- a lock another program holds for good
 
-// However many routines run while another program holds the lock, their waits add up to
-// no more than three seconds; every write still lands.
-TEST_F(SharedTest, WaitsForAForeignLockAddUpToThreeSecondsInARun) {
+// A lock held elsewhere is waited for a short while; once given up, it is not waited for
+// again until a routine has had it at once; and however often that happens, the waits of
+// a run add up to three seconds at most. Every write still lands.
+TEST_F(SharedTest, WaitsForAForeignLockAreShortAndAddUpToThreeSecondsInARun) {
     for (bool secondName : {false, true}) {
         SCOPED_TRACE(secondName ? "written in place" : "written by replacing");
         const fs::path settings = Dir() / "settings.ini";
         WriteAll(settings, "[Options]\nSlide Size=5\n");
         if (secondName) fs::create_hard_link(settings, Dir() / "second.ini");
-        ForeignLock holder(settings);
-        ASSERT_TRUE(holder.Held());
+        SwitchedLock other(settings);
         // A child of its own: the waits are counted for a whole run of the program.
         const int code = RunInChild([&] {
-            const auto start = std::chrono::steady_clock::now();
-            // The start-up's reads and size, two size changes, and the close.
-            if (TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 3) != 5) return 1;
-            TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 6);
-            TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 7);
-            TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 8);
-            TIniFile(settings.string()).WriteBool("Options", "SlideSound", false);
-            TIniFile(settings.string()).WriteInteger("WindowPos\\SlideWindow", "Top", 10);
-            const double waited = SecondsSince(start);
-            std::printf("six routines took %.2f s\n", waited);
+            auto routine = [&](const std::function<void(TIniFile&)>& Body) {
+                const auto start = std::chrono::steady_clock::now();
+                TIniFile ini(settings.string());
+                Body(ini);
+                return SecondsSince(start);
+            };
+            auto write = [](const char* Key, int Value) {
+                return [=](TIniFile& Ini) { Ini.WriteInteger("Keys", Key, Value); };
+            };
+            if (!other.Take()) return 100;
+            // The start-up's routines: the first waits, the others do not.
+            const double first =
+                routine([](TIniFile& Ini) { Ini.ReadInteger("Options", "Slide Size", 3); }) +
+                routine(write("a", 1)) + routine(write("b", 2));
+            if (!other.Release()) return 100;
+            routine(write("c", 3)); // had at once
+            if (!other.Take()) return 100;
+            const double second = routine(write("d", 4)) + routine(write("e", 5));
+            if (!other.Release()) return 100;
+            routine(write("f", 6));
+            if (!other.Take()) return 100;
+            const double third = routine(write("g", 7)) + routine(write("h", 8));
+            std::printf("waits of %.2f, %.2f and %.2f s\n", first, second, third);
             std::fflush(stdout);
-            // The first routine waits its three seconds; the others do not wait again.
-            return waited < 2.9 ? 2 : waited > 4.5 ? 3 : 0;
+            if (first < 1.4 || second < 1.4) return 1;
+            if (first > 2.5 || second > 2.5) return 2;
+            return first + second + third > 3.5 ? 3 : 0;
         });
-        EXPECT_EQ(code, 0) << "1: read wrong, 2: did not wait for the lock, 3: waited again";
-        EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=8\nSlideSound=0\n\n"
-                                     "[WindowPos\\SlideWindow]\nTop=10\n");
+        EXPECT_EQ(code, 0) << "1: did not wait, 2: waited more than once while the lock was "
+                              "held, 3: the waits of the run add up to more than three seconds";
+        EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=5\n\n[Keys]\na=1\nb=2\nc=3\nd=4\n"
+                                     "e=5\nf=6\ng=7\nh=8\n");
         fs::remove(Dir() / "second.ini");
     }
 }

@@ -104,6 +104,10 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// The longest wait for a lock held elsewhere: short, so that the board comes soon after
+// the start even then; a copy of the program holds the lock for milliseconds.
+constexpr std::chrono::milliseconds LongestWait(1500);
+
 // What a run has left of its waits for locks held elsewhere.
 struct LockWaits {
     std::chrono::steady_clock::duration Left = std::chrono::seconds(3);
@@ -117,8 +121,9 @@ LockWaits& Waits() {
     return waits;
 }
 
-// Takes an exclusive lock, waiting for it no longer than the run has left; false when it
-// cannot be had (the file system has no locks, or another holds it for too long).
+// Takes an exclusive lock, waiting for it no longer than the longest wait and what the
+// run has left; false when it cannot be had (the file system has no locks, or another
+// holds it for too long).
 bool TakeLock(int Fd) {
     using namespace std::chrono;
     LockWaits& waits = Waits();
@@ -132,7 +137,7 @@ bool TakeLock(int Fd) {
     if (errno != EWOULDBLOCK || waits.HeldElsewhere || waits.Left <= steady_clock::duration::zero())
         return false;
     const auto start = steady_clock::now();
-    const auto deadline = start + waits.Left;
+    const auto deadline = start + std::min<steady_clock::duration>(waits.Left, LongestWait);
     bool got = false;
     for (auto pause = milliseconds(1);; pause = std::min(pause * 2, milliseconds(20))) {
         if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
