@@ -27,24 +27,43 @@ bool IsHexDigit(char C, unsigned& Digit) {
     return true;
 }
 
+// The file a per-user copy starts from, open for reading.
+UniqueFd OpenSeed(const std::string& Seed, struct stat& Info) {
+    const std::string path = FollowLinks(Seed);
+    if (path.empty()) return {};
+    return OpenPlainFile(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW, Info);
+}
+
 } // namespace
 
 TIniFile::TIniFile(String FileName)
     : fileName(std::move(FileName)), lock(std::make_unique<Lock>()) {
-    // Usually the file is there and may be written: it is then locked through the same
-    // opening.
-    struct stat info {};
-    UniqueFd file = OpenPlainFile(AT_FDCWD, fileName.c_str(), O_RDWR, info);
-    if (file && lock->TryHold(fileName, file, info)) return;
-    if (!file && FolderRefusesNewFiles(FolderOf(fileName)) && !WritablePlainFile(fileName)) {
+    if (InstalledBuild()) {
+        // Nothing is ever written under the install prefix: the player's own copy, which
+        // starts from the system-wide default, or else from the file beside the program.
+        // Without a home for the copy, the file beside stands alone, and is never written.
         std::string perUser = PerUserPath(fileName);
-        if (!perUser.empty()) {
-            seedName = std::move(fileName);
-            fileName = std::move(perUser);
+        seedName = perUser.empty() ? std::string() : SystemDefaultPath(fileName);
+        if (seedName.empty()) seedName = fileName;
+        if (!perUser.empty()) fileName = std::move(perUser);
+    } else {
+        // Usually the file is there and may be written: it is then locked through the
+        // same opening.
+        const std::string path = FollowLinks(fileName);
+        struct stat info {};
+        UniqueFd file;
+        if (!path.empty()) file = OpenPlainFile(AT_FDCWD, path.c_str(), O_RDWR | O_NOFOLLOW, info);
+        if (file && lock->TryHold(path, file, info)) return;
+        if (!file && FolderRefusesNewFiles(FolderOf(fileName)) && !WritablePlainFile(fileName)) {
+            std::string perUser = PerUserPath(fileName);
+            if (!perUser.empty()) {
+                seedName = std::move(fileName);
+                fileName = std::move(perUser);
+            }
         }
     }
     struct stat now {};
-    lock->Hold(fileName, now);
+    if (const std::string path = FollowLinks(fileName); !path.empty()) lock->Hold(path, now);
 }
 
 TIniFile::~TIniFile() = default;
@@ -55,14 +74,15 @@ String TIniFile::ReadString(const String& Section, const String& Ident,
     try {
         // The locked file when it is still the settings file, else the file there now.
         struct stat info {};
-        int fd = lock->Current(fileName, info);
+        const std::string path = FollowLinks(fileName);
+        int fd = path.empty() ? -1 : lock->Current(path, info);
         UniqueFd file;
         if (fd < 0) {
-            file = OpenPlainFile(AT_FDCWD, fileName.c_str(), O_RDONLY, info);
-            // Until the per-user copy is made (or where it cannot be read), the file beside
-            // the executable stands for it.
-            if (!file && !seedName.empty())
-                file = OpenPlainFile(AT_FDCWD, seedName.c_str(), O_RDONLY, info);
+            if (!path.empty())
+                file = OpenPlainFile(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW, info);
+            // Until the per-user copy is made (or where it cannot be read), the file it
+            // starts from stands for it.
+            if (!file && !seedName.empty()) file = OpenSeed(seedName, info);
             fd = file.Get();
         }
         Place place;
@@ -82,8 +102,9 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
     std::string_view section = Trim(Section), ident = Trim(Ident);
     if (!Storable(section, ident, Value)) WriteFailed(fileName);
 
-    const std::string target = WriteTarget(fileName);
-    if (target.empty()) WriteFailed(fileName);
+    // The file a per-user copy starts from is never written.
+    const std::string target = FollowLinks(fileName);
+    if (target.empty() || fileName == seedName) WriteFailed(fileName);
     const std::string base = BaseOf(target);
     if (!seedName.empty() && !MakeFolders(FolderOf(target))) WriteFailed(fileName);
     UniqueFd dir(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -100,11 +121,11 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
         fd = file.Get();
     }
     const bool exists = fd >= 0;
-    // A new per-user copy starts as the file beside the executable, when there is one.
+    RemoveLeftovers(dir.Get(), base, lock->Holding());
+    // A new per-user copy starts as the file it starts from, when there is one.
     UniqueFd seed;
     struct stat seedInfo {};
-    if (!exists && !seedName.empty())
-        seed = OpenPlainFile(AT_FDCWD, seedName.c_str(), O_RDONLY, seedInfo);
+    if (!exists && !seedName.empty()) seed = OpenSeed(seedName, seedInfo);
     int source = exists ? fd : seed.Get();
     Place place;
     std::string text;
@@ -133,8 +154,6 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
     case Outcome::InPlace:
         break;
     }
-    // Under the lock, a temporary file of ours was left by a write cut short.
-    ::unlinkat(dir.Get(), TempName(base).c_str(), 0);
     if (!WriteInPlace(dir.Get(), base, fd, source, edit)) WriteFailed(fileName);
 }
 

@@ -15,7 +15,9 @@ class TIniFile : public TObject {
     // neither write that file nor make one in its folder (a program installed under
     // /usr), a per-user copy takes its place: ~/.config/slide-puzzle/<its name> (or under
     // $XDG_CONFIG_HOME), made on the first write from the text of the file named here,
-    // which stands for it until then and is never changed.
+    // which stands for it until then and is never changed. An installed build always
+    // takes the per-user copy, started from a system-wide default in $XDG_CONFIG_DIRS
+    // (/etc/xdg) when there is one, else from the file named here.
     explicit TIniFile(String FileName);
     ~TIniFile() override;
     // The file written: the path given, or the per-user copy.
@@ -33,7 +35,7 @@ class TIniFile : public TObject {
 
   private:
     String fileName; // the settings file: the path given, or the per-user copy
-    String seedName; // for a per-user copy, the path given
+    String seedName; // for a per-user copy, the file it starts from
     std::unique_ptr<IniStore::Lock> lock;
 };
 

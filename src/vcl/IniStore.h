@@ -45,6 +45,11 @@ std::string BaseOf(const std::string& Path);
 
 // ---- where the file is
 
+// An installed build keeps its settings by the XDG base-directory rules and never writes
+// beside the program; a build run from its build folder keeps them beside the executable.
+// Decided when configuring (SLIDE_INSTALLED_BUILD); the tests set it to try both.
+bool& InstalledBuild();
+
 // Whether this user may write the file at Path, a plain file.
 bool WritablePlainFile(const std::string& Path);
 
@@ -57,13 +62,25 @@ bool FolderRefusesNewFiles(const std::string& Folder);
 // user has no home.
 std::string PerUserPath(const std::string& Beside);
 
+// The system-wide default for a settings file: <dir>/slide-puzzle/<the file's name> in
+// the first folder of $XDG_CONFIG_DIRS (/etc/xdg when unset) that has one. Empty when
+// none has.
+std::string SystemDefaultPath(const std::string& Beside);
+
 // Makes the folders of a path that are missing, each for this user alone.
 bool MakeFolders(const std::string& Folder);
 
-// The file a write changes: a settings file that is a symbolic link is written through
-// to its target, so that the link stays in place and keeps pointing where it did. Empty
-// when the chain of links leads nowhere.
-std::string WriteTarget(const std::string& FileName);
+// Whether a symbolic link (what lstat says of it) in a folder (what stat says of it) may
+// be followed by the user Player. In a folder that others may write, a link is followed
+// only when it belongs to that user, to root or to the folder's owner: a neighbour's link
+// must not lead the player's program to rewrite the player's own files.
+bool MayFollowLink(const struct stat& Link, const struct stat& Folder, uid_t Player);
+
+// The file that the settings path names: a settings file that is a symbolic link is read
+// and written through to its target, so that the link stays in place and keeps pointing
+// where it did. Empty when the chain of links leads nowhere or passes a link that may
+// not be followed.
+std::string FollowLinks(const std::string& Path);
 
 // ---- the lock
 
@@ -78,8 +95,11 @@ class Lock {
     ~Lock() { Release(); }
 
     // Takes the lock on the file at Path, unless this object holds it already. Without
-    // a file there (yet) there is nothing to lock. A lock that cannot be had within a
-    // few seconds is given up for the object's life: the writes then go ahead.
+    // a file there (yet) there is nothing to lock. A lock held elsewhere is waited for a
+    // second and a half at most, and the waits add up to three seconds at most in a
+    // whole run; a lock not had in time is given up for the object's life, and the
+    // writes then go ahead. Once one was given up, no routine waits again until one gets
+    // a lock at once.
     // Returns the locked file, opened for reading and writing, when it is the one at Path
     // (Now then says what stat says of it), else -1.
     int Hold(const std::string& Path, struct stat& Now);
@@ -95,6 +115,9 @@ class Lock {
     // The file that has just replaced the one locked, locked already.
     void Adopt(UniqueFd File, const struct stat& Info, int Mode);
 
+    // Whether this object holds a lock now.
+    bool Holding() const { return static_cast<bool>(fd); }
+
   private:
     void Release();
 
@@ -109,13 +132,16 @@ class Lock {
 
 enum class Outcome { Done, Refused, InPlace };
 
-// The one name of our temporary file beside the settings file.
-std::string TempName(const std::string& Base);
+// Our temporary files beside the settings file that no writer has open: left by a write
+// cut short. Also the fixed name an older copy of the program used, when Locked (a
+// writer using it would hold the lock).
+void RemoveLeftovers(int Dir, const std::string& Base, bool Locked);
 
 // Writes the edited text to a new file that then takes the old one's place, when the new
 // file can be the old one's equal; InPlace when it cannot, Refused when the write failed.
 // Dir is the folder, Base the file's name in it, Old the old file (-1: none) and OldInfo
-// what stat says of it. The new file, when it could be locked, is left in Locked.
+// what stat says of it. The new file, locked, is left in Locked. The temporary file has a
+// name no other writer uses, so that writers without the lock never meet.
 Outcome Replace(int Dir, const std::string& Base, int Old, const struct stat* OldInfo,
                 const IniText::Edit& E, UniqueFd& Locked, struct stat& LockedInfo);
 
