@@ -197,4 +197,36 @@ def upgrade_while_running(ctx):
             shutil.rmtree(folder, ignore_errors=True)
 
 
-SCENARIOS = {f.__name__: f for f in (early_close, logout_signals, ignored_signals, upgrade_while_running)}
+def scale_factors(ctx):
+    """QT_SCALE_FACTOR outside 0.25 to 8, or no number, is ignored with one line of warning
+    and the window comes up at its normal size and plays; a sane one is used quietly."""
+    game = ctx.game()
+    cases = (("-1", 1), ("1e9", 1), ("0.1", 1), ("garbage", 1), ("nan", 1), ("2", 2))
+    for factor, scale in cases:
+        game.env = {"QT_SCALE_FACTOR": factor}
+        game.start()
+        if scale == 1:
+            wait_board(game, 3)
+        want = (CLIENT_SIZE[0] * scale, CLIENT_SIZE[1] * scale)
+        check(
+            game.client_size() == want,
+            "QT_SCALE_FACTOR=%s: a window of %s, not %s" % (factor, game.client_size(), want),
+        )
+        game.close_and_wait()
+        with open(game.log, "rb") as f:
+            lines = f.read().decode("utf-8", "replace").splitlines()
+        warnings = [line for line in lines if "QT_SCALE_FACTOR" in line]
+        if scale == 1:
+            check(
+                len(warnings) == 1 and factor in warnings[0] and "ignored" in warnings[0],
+                "QT_SCALE_FACTOR=%s: not one warning that it is ignored: %s" % (factor, lines),
+            )
+        else:
+            check(not warnings, "QT_SCALE_FACTOR=%s: a sane factor was warned about: %s" % (factor, lines))
+        said = "warned and ignored" if warnings else "used"
+        print("QT_SCALE_FACTOR=%s: %s, a window of %s" % (factor, said, want))
+
+
+SCENARIOS = {
+    f.__name__: f for f in (early_close, logout_signals, ignored_signals, upgrade_while_running, scale_factors)
+}
