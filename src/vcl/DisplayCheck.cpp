@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -45,6 +46,7 @@ struct HeldMessage {
     QString text;
 };
 
+std::mutex heldLock; // the toolkit's threads may report too
 std::vector<HeldMessage> held;
 QtMessageHandler previous = nullptr;
 std::string fatalLine; // what is said in place of a fatal message
@@ -61,6 +63,7 @@ void Hold(QtMsgType Type, const QMessageLogContext& Context, const QString& Text
         [[maybe_unused]] ssize_t n = ::write(to, fatalLine.data(), fatalLine.size());
         std::_Exit(1);
     }
+    const std::lock_guard<std::mutex> lock(heldLock);
     held.push_back({Type, QByteArray(Context.file), QByteArray(Context.function),
                     QByteArray(Context.category), Context.line, Text});
 }
@@ -129,7 +132,10 @@ TGuard::~TGuard() {
         realStderr = heldStderr = -1;
     }
     std::vector<HeldMessage> messages;
-    messages.swap(held);
+    {
+        const std::lock_guard<std::mutex> lock(heldLock);
+        messages.swap(held);
+    }
     for (const HeldMessage& m : messages) {
         const QMessageLogContext context(m.file.isEmpty() ? nullptr : m.file.constData(), m.line,
                                          m.function.isEmpty() ? nullptr : m.function.constData(),
