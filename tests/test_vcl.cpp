@@ -1,6 +1,7 @@
 // The platform layer on its own: ownership, controls, forms, menus, timers and the
 // application's error reporting, on Qt's offscreen platform.
 #include "TestUtil.h"
+#include "vcl/DisplayCheck.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -264,31 +267,151 @@ TEST(ApplicationTest, TheToolkitSeesNoCommandLine) {
     EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
 }
 
+// Sets environment variables for a test and puts them back as they were when it goes.
+class ScopedEnvironment {
+  public:
+    explicit ScopedEnvironment(std::initializer_list<const char*> Names) {
+        for (const char* name : Names)
+            saved.emplace_back(name, qgetenv(name));
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved)
+            value.isNull() ? qunsetenv(name.c_str()) : qputenv(name.c_str(), value);
+    }
+    // Value nullptr unsets the variable.
+    static void Set(const char* Name, const char* Value) {
+        Value ? qputenv(Name, Value) : qunsetenv(Name);
+    }
+
+  private:
+    std::vector<std::pair<std::string, QByteArray>> saved;
+};
+
 TEST(ApplicationTest, AnXDisplayIsChosenUnlessAPlatformIsNamed) {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const QByteArray display = qgetenv("DISPLAY");
+    ScopedEnvironment kept{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
     const struct {
         const char* platform; // nullptr: not set
         const char* display;
+        const char* wayland;
         const char* chosen;
     } cases[] = {
-        {nullptr, ":7", "xcb;wayland"}, {"", ":7", "xcb;wayland"},
-        {nullptr, nullptr, nullptr},    {nullptr, "", nullptr},
-        {"wayland", ":7", "wayland"},   {"offscreen", nullptr, "offscreen"},
+        {nullptr, ":7", nullptr, "xcb;wayland"},
+        {"", ":7", nullptr, "xcb;wayland"},
+        {nullptr, ":7", "wayland-1", "xcb;wayland"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {nullptr, "", nullptr, nullptr},
+        {nullptr, nullptr, "wayland-1", "wayland"}, // else the toolkit would try X11
+        {"wayland", ":7", nullptr, "wayland"},
+        {"offscreen", nullptr, "wayland-1", "offscreen"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.platform ? c.platform : "(unset)") + " / " +
-                     (c.display ? c.display : "(unset)"));
-        c.platform ? qputenv("QT_QPA_PLATFORM", c.platform) : qunsetenv("QT_QPA_PLATFORM");
-        c.display ? qputenv("DISPLAY", c.display) : qunsetenv("DISPLAY");
+                     (c.display ? c.display : "(unset)") + " / " +
+                     (c.wayland ? c.wayland : "(unset)"));
+        ScopedEnvironment::Set("QT_QPA_PLATFORM", c.platform);
+        ScopedEnvironment::Set("DISPLAY", c.display);
+        ScopedEnvironment::Set("WAYLAND_DISPLAY", c.wayland);
         WindowSystem::ChoosePlatform();
         if (c.chosen)
             EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.chosen);
         else
             EXPECT_TRUE(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
     }
-    qputenv("QT_QPA_PLATFORM", platform);
-    display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
+}
+
+// What the one line says when the display cannot be opened: each display the platform
+// choice was to try, named with the variable it came from.
+TEST(DisplayCheckTest, TheDisplayToOpenIsNamedWithItsVariable) {
+    ScopedEnvironment kept{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    const struct {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+        const char* said;
+    } cases[] = {
+        {"xcb;wayland", ":619", nullptr, "the X display \":619\" (DISPLAY)"},
+        {"xcb;wayland", "garbage", "w-9",
+         "the X display \"garbage\" (DISPLAY) or the Wayland display \"w-9\" (WAYLAND_DISPLAY)"},
+        {"wayland", ":0", nullptr,
+         "the Wayland display \"wayland-0\" (WAYLAND_DISPLAY is not set)"},
+        {"wayland", nullptr, "bogus", "the Wayland display \"bogus\" (WAYLAND_DISPLAY)"},
+        {"xcb", nullptr, nullptr, "the X display (DISPLAY is not set)"},
+        {"bogus", ":0", nullptr, "a display through the platform \"bogus\" (QT_QPA_PLATFORM)"},
+        {"wayland-egl:option=1", nullptr, "w", "the Wayland display \"w\" (WAYLAND_DISPLAY)"},
+        {"xcb", "\x1b[2J\n:1", nullptr, "the X display \"?[2J?:1\" (DISPLAY)"}, // one line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        ScopedEnvironment::Set("QT_QPA_PLATFORM", c.platform);
+        ScopedEnvironment::Set("DISPLAY", c.display);
+        ScopedEnvironment::Set("WAYLAND_DISPLAY", c.wayland);
+        EXPECT_EQ(DisplayCheck::Described(), c.said);
+    }
+}
+
+TEST(DisplayCheckTest, AScaleFactorOutsideTheSaneRangeIsDroppedWithAWarning) {
+    ScopedEnvironment kept{"QT_SCALE_FACTOR"};
+    const struct {
+        const char* factor;
+        bool kept;
+    } cases[] = {
+        {"1", true},    {"0.25", true}, {"8", true},        {"1.5", true},   {"-1", false},
+        {"0", false},   {"0.1", false}, {"0.2499", false},  {"8.01", false}, {"1e9", false},
+        {"nan", false}, {"inf", false}, {"garbage", false}, {"2x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        qputenv("QT_SCALE_FACTOR", c.factor);
+        testing::internal::CaptureStderr();
+        DisplayCheck::DropBadScaleFactor("slide-puzzle");
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.kept) {
+            EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), c.factor);
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_FALSE(qEnvironmentVariableIsSet("QT_SCALE_FACTOR"));
+            EXPECT_EQ(said, std::string("slide-puzzle: QT_SCALE_FACTOR=\"") + c.factor +
+                                "\" ignored: a scale factor lies between 0.25 and 8\n");
+        }
+    }
+}
+
+// While the toolkit starts, its messages wait; a fatal one (no display) becomes the
+// program's own line and status 1, and the others are passed on afterwards. In a child
+// process, which the fatal message ends.
+TEST(DisplayCheckTest, AFatalMessageBecomesOneLineAndTheOthersWait) {
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+        qputenv("DISPLAY", ":619");
+        qunsetenv("WAYLAND_DISPLAY");
+        {
+            DisplayCheck::TGuard guard("slide-puzzle");
+            qWarning("a warning while the toolkit starts");
+            std::fputs("-- guard still up\n", stderr);
+        }
+        std::fputs("-- guard gone\n", stderr);
+        DisplayCheck::TGuard guard("slide-puzzle");
+        qWarning("not to be seen");
+        qFatal("This application failed to start because no Qt platform plugin could be "
+               "initialized. Reinstalling the application may fix this problem.");
+    }
+    ::close(err[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_EQ(said, "-- guard still up\n"
+                    "a warning while the toolkit starts\n"
+                    "-- guard gone\n"
+                    "slide-puzzle: cannot open the X display \":619\" (DISPLAY)\n");
 }
 
 TEST(WindowSystemTest, ADeletedStateIsToldFromOtherPropertyNews) {

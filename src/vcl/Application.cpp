@@ -2,6 +2,7 @@
 
 #include "vcl/Accessible.h"
 #include "vcl/CloseSignals.h"
+#include "vcl/DisplayCheck.h"
 #include "vcl/ErrorBox.h"
 #include "vcl/MMSystem.h"
 #include "vcl/Resources.h"
@@ -162,7 +163,13 @@ TApplication::TApplication(int& argc, char** argv)
     // switches there (-reverse, -platform, -geometry ...).
     d->name = argc > 0 && argv && argv[0] ? argv[0] : "slide-puzzle";
     d->argv[0] = d->name.data();
-    d->app = std::make_unique<SlideApplication>(d->argc, d->argv);
+    {
+        const std::string program =
+            QFileInfo(QString::fromStdString(d->name)).fileName().toStdString();
+        DisplayCheck::DropBadScaleFactor(program);
+        DisplayCheck::TGuard guard(program); // a display that cannot be opened: one line, status 1
+        d->app = std::make_unique<SlideApplication>(d->argc, d->argv);
+    }
     // The window's class and the desktop entry's name: docks group the window with its
     // launcher and show the launcher's icon.
     QCoreApplication::setApplicationName(QStringLiteral(SLIDE_APP_ID));

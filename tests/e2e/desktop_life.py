@@ -3,13 +3,17 @@ signals, started under nohup, its program file upgraded while it runs, and odd s
 factors in its environment."""
 
 import os
+import re
+import select
 import shutil
 import signal
+import subprocess
 import sys
 import time
 
 from harness import (
     CLIENT_SIZE,
+    TIMEOUT,
     WINDOW_SECTION,
     check,
     check_kept,
@@ -33,19 +37,22 @@ def early_close(ctx):
     SIGTERM, SIGINT or the window manager), the game leaves the player's file byte for
     byte as it was: not the layout's sound switch nor the place the window manager chose."""
     game = ctx.game()
-    # The player's file, as the game itself writes it after a normal run: sound off, a
-    # 4x4 board, the window moved to 200, 100. A close that came after the start-up would write
-    # these very bytes again, so only the layout's defaults can change them.
+    # The player's file as the game itself writes it after a normal run (sound off, a 4x4
+    # board, the window moved to 200, 100), but for its size written "04": the start-up
+    # writes the size back as "4", so a file that still says "04" was closed on before
+    # the start-up ran, and must be the player's to the byte.
     game.write_ini(PLAYER_FILE)
     game.start()
     wait_board(game, 4)
     frame = move_window(game, 200, 100)
     game.close_and_wait()
-    mine = read_file(game.ini_path)
+    written = read_file(game.ini_path)
     check(
-        value(mine, "Options", "SlideSound") == "0" and saved_place(mine) == frame[:2],
-        "the player's file was not written as set up: %r" % mine,
+        value(written, "Options", "SlideSound") == "0" and saved_place(written) == frame[:2],
+        "the player's file was not written as set up: %r" % written,
     )
+    mine = written.replace(b"\nSlide Size=4\n", b"\nSlide Size=04\n")
+    check(mine != written, "no size line in %r" % written)
     game.on_x = False  # the rounds below find the window themselves, or never wait for it
 
     def close_by_signal(sig):
@@ -55,34 +62,70 @@ def early_close(ctx):
 
         return close
 
-    def close_by_window_manager(delay):
-        deadline = time.monotonic() + delay
-        game.window = wait_until(game._find_main_window, "the window to show")
-        time.sleep(max(0.0, deadline - time.monotonic()))
-        game.x.run(["wmctrl", "-i", "-c", str(game.window)])
+    class WindowManagerClose:
+        """Closes the window through the window manager the moment it takes the window on
+        (or at the delay, if later): xprop prints the list of client windows each time it
+        changes, and a polling search would come too late for the first half-second."""
+
+        def before_start(self):
+            self.spy = subprocess.Popen(
+                ["xprop", "-root", "-spy", "_NET_CLIENT_LIST"],
+                env=game.x.env,
+                stdout=subprocess.PIPE,
+                text=True,
+            )
+            self.known = self.clients()
+
+        def clients(self):
+            ready, _, _ = select.select([self.spy.stdout], [], [], TIMEOUT)
+            check(ready, "xprop said nothing of the client windows")
+            return set(re.findall(r"0x[0-9a-f]+", self.spy.stdout.readline()))
+
+        def __call__(self, delay):
+            deadline = time.monotonic() + delay
+            try:
+                while not (new := self.clients() - self.known):
+                    pass
+            finally:
+                self.spy.kill()
+                self.spy.wait()
+            time.sleep(max(0.0, deadline - time.monotonic()))
+            game.x.run(["wmctrl", "-i", "-c", new.pop()])
 
     closes = (
         ("SIGTERM", close_by_signal(signal.SIGTERM), -signal.SIGTERM),
         ("SIGINT", close_by_signal(signal.SIGINT), -signal.SIGINT),
-        ("window manager", close_by_window_manager, None),
+        ("window manager", WindowManagerClose(), None),
     )
     delays = [i * 0.05 for i in range(13)]  # 0 to 0.6 s after the start
     for name, close, killed in closes:
+        early = 0
         for delay in delays:
             what = "%s at %.2f s" % (name, delay)
+            game.write_ini(mine)
+            if hasattr(close, "before_start"):
+                close.before_start()
             game.start()
             started = time.monotonic()
             close(max(0.0, delay - (time.monotonic() - started)))
             code = game.wait_exit(None)
             # A signal that comes before the game has set up its handlers ends it as usual.
             check(code in (0, killed), "%s: the game ended with code %d" % (what, code))
-            raw = read_file(game.ini_path)
-            check(raw == mine, "%s: the player's file changed:\nbefore %r\nafter  %r" % (what, mine, raw))
             check(
                 listing(game.folder) == ["slide-puzzle", "slide-puzzle.ini"],
                 "%s: the folder holds %s" % (what, listing(game.folder)),
             )
-        print("%s at 0 to 0.6 s, %d times: the player's file kept byte for byte" % (name, len(delays)))
+            raw = read_file(game.ini_path)
+            if value(raw, "Options", "Slide Size") == "4":
+                continue  # on a slow machine the start-up can come first; not this test's case
+            early += 1
+            check(raw == mine, "%s: the player's file changed:\nbefore %r\nafter  %r" % (what, mine, raw))
+        # Most closes come before the start-up, which waits half a second after the window.
+        check(early >= 3, "%s: only %d of %d closes came before the start-up" % (name, early, len(delays)))
+        print(
+            "%s at 0 to 0.6 s: %d of %d closes came before the start-up, each left the player's "
+            "file byte for byte" % (name, early, len(delays))
+        )
 
 
 def logout_signals(ctx):
@@ -197,4 +240,36 @@ def upgrade_while_running(ctx):
             shutil.rmtree(folder, ignore_errors=True)
 
 
-SCENARIOS = {f.__name__: f for f in (early_close, logout_signals, ignored_signals, upgrade_while_running)}
+def scale_factors(ctx):
+    """QT_SCALE_FACTOR outside 0.25 to 8, or no number, is ignored with one line of warning
+    and the window comes up at its normal size and plays; a sane one is used quietly."""
+    game = ctx.game()
+    cases = (("-1", 1), ("1e9", 1), ("0.1", 1), ("garbage", 1), ("nan", 1), ("2", 2))
+    for factor, scale in cases:
+        game.env = {"QT_SCALE_FACTOR": factor}
+        game.start()
+        if scale == 1:
+            wait_board(game, 3)
+        want = (CLIENT_SIZE[0] * scale, CLIENT_SIZE[1] * scale)
+        check(
+            game.client_size() == want,
+            "QT_SCALE_FACTOR=%s: a window of %s, not %s" % (factor, game.client_size(), want),
+        )
+        game.close_and_wait()
+        with open(game.log, "rb") as f:
+            lines = f.read().decode("utf-8", "replace").splitlines()
+        warnings = [line for line in lines if "QT_SCALE_FACTOR" in line]
+        if scale == 1:
+            check(
+                len(warnings) == 1 and factor in warnings[0] and "ignored" in warnings[0],
+                "QT_SCALE_FACTOR=%s: not one warning that it is ignored: %s" % (factor, lines),
+            )
+        else:
+            check(not warnings, "QT_SCALE_FACTOR=%s: a sane factor was warned about: %s" % (factor, lines))
+        said = "warned and ignored" if warnings else "used"
+        print("QT_SCALE_FACTOR=%s: %s, a window of %s" % (factor, said, want))
+
+
+SCENARIOS = {
+    f.__name__: f for f in (early_close, logout_signals, ignored_signals, upgrade_while_running, scale_factors)
+}

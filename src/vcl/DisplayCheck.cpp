@@ -1,0 +1,150 @@
+#include "vcl/DisplayCheck.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace DisplayCheck {
+
+namespace {
+
+// A value from the environment as it may be shown on one line: printable ASCII, short.
+std::string Shown(const QByteArray& Value) {
+    std::string shown;
+    for (char c : Value.left(64))
+        shown += c >= 0x20 && c < 0x7F ? c : '?';
+    if (Value.size() > 64) shown += "...";
+    return shown;
+}
+
+std::string XDisplay() {
+    const QByteArray name = qgetenv("DISPLAY");
+    if (name.isEmpty()) return "the X display (DISPLAY is not set)";
+    return "the X display \"" + Shown(name) + "\" (DISPLAY)";
+}
+
+std::string WaylandDisplay() {
+    const QByteArray name = qgetenv("WAYLAND_DISPLAY");
+    if (name.isEmpty()) return "the Wayland display \"wayland-0\" (WAYLAND_DISPLAY is not set)";
+    return "the Wayland display \"" + Shown(name) + "\" (WAYLAND_DISPLAY)";
+}
+
+// A message of the toolkit's, kept with its context until it may be passed on.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+};
+
+std::mutex heldLock; // the toolkit's threads may report too
+std::vector<HeldMessage> held;
+QtMessageHandler previous = nullptr;
+std::string fatalLine; // what is said in place of a fatal message
+// The libraries under the toolkit write to stderr themselves (libwayland's "error:
+// XDG_RUNTIME_DIR ..."): while the guard lives, stderr is a file in memory, and the real
+// one waits under another descriptor.
+int realStderr = -1;
+int heldStderr = -1;
+
+void Hold(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+    if (Type == QtFatalMsg) {
+        // Quit at once: the toolkit is half made, and its exit handlers expect it whole.
+        const int to = realStderr >= 0 ? realStderr : STDERR_FILENO;
+        [[maybe_unused]] ssize_t n = ::write(to, fatalLine.data(), fatalLine.size());
+        std::_Exit(1);
+    }
+    const std::lock_guard<std::mutex> lock(heldLock);
+    held.push_back({Type, QByteArray(Context.file), QByteArray(Context.function),
+                    QByteArray(Context.category), Context.line, Text});
+}
+
+} // namespace
+
+void DropBadScaleFactor(const std::string& Program) {
+    const QByteArray text = qgetenv("QT_SCALE_FACTOR");
+    if (text.isEmpty()) return;
+    bool ok = false;
+    const double factor = text.toDouble(&ok);
+    if (ok && factor >= 0.25 && factor <= 8) return; // NaN fails both
+    std::fprintf(stderr,
+                 "%s: QT_SCALE_FACTOR=\"%s\" ignored: a scale factor lies between 0.25 and 8\n",
+                 Program.c_str(), Shown(text).c_str());
+    qunsetenv("QT_SCALE_FACTOR");
+}
+
+std::string Described() {
+    std::string said;
+    const QList<QByteArray> platforms = qgetenv("QT_QPA_PLATFORM").split(';');
+    for (qsizetype i = 0; i < platforms.size(); ++i) {
+        const QByteArray name = platforms[i].split(':').first().trimmed(); // options follow ':'
+        if (name.isEmpty()) continue;
+        std::string one;
+        if (name == "xcb")
+            one = XDisplay();
+        else if (name.startsWith("wayland")) {
+            // Wayland as the fallback after X11 is worth naming only when one was given.
+            if (i > 0 && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) continue;
+            one = WaylandDisplay();
+        } else
+            one = "a display through the platform \"" + Shown(name) + "\" (QT_QPA_PLATFORM)";
+        said += (said.empty() ? "" : " or ") + one;
+    }
+    if (!said.empty()) return said;
+    return qEnvironmentVariableIsEmpty("DISPLAY") ? WaylandDisplay() : XDisplay();
+}
+
+TGuard::TGuard(const std::string& Program) {
+    fatalLine = Program + ": cannot open " + Described() + "\n";
+    held.clear();
+    previous = qInstallMessageHandler(Hold);
+    std::fflush(stderr);
+    heldStderr = ::memfd_create("held-stderr", MFD_CLOEXEC);
+    if (heldStderr < 0) return; // then the libraries' own lines go out as they come
+    realStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (realStderr < 0 || ::dup2(heldStderr, STDERR_FILENO) < 0) {
+        if (realStderr >= 0) ::close(realStderr);
+        ::close(heldStderr);
+        realStderr = heldStderr = -1;
+    }
+}
+
+TGuard::~TGuard() {
+    qInstallMessageHandler(previous);
+    if (heldStderr >= 0) {
+        std::fflush(stderr);
+        ::dup2(realStderr, STDERR_FILENO);
+        ::close(realStderr);
+        char buffer[4096];
+        off_t at = 0;
+        for (ssize_t n; (n = ::pread(heldStderr, buffer, sizeof buffer, at)) > 0; at += n)
+            if (::write(STDERR_FILENO, buffer, static_cast<size_t>(n)) != n) break;
+        ::close(heldStderr);
+        realStderr = heldStderr = -1;
+    }
+    std::vector<HeldMessage> messages;
+    {
+        const std::lock_guard<std::mutex> lock(heldLock);
+        messages.swap(held);
+    }
+    for (const HeldMessage& m : messages) {
+        const QMessageLogContext context(m.file.isEmpty() ? nullptr : m.file.constData(), m.line,
+                                         m.function.isEmpty() ? nullptr : m.function.constData(),
+                                         m.category.isEmpty() ? nullptr : m.category.constData());
+        if (previous)
+            previous(m.type, context, m.text);
+        else
+            std::fprintf(stderr, "%s\n", qUtf8Printable(m.text));
+    }
+}
+
+} // namespace DisplayCheck
