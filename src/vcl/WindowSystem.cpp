@@ -150,8 +150,10 @@ void FollowDeletedState(const QWidget* Window, const QByteArray& EventType, cons
     if (EventType != "xcb_generic_event_t") return;
     xcb_connection_t* c = X11Connection();
     const xcb_window_t window = NativeWindow(Window);
-    // A window manager also deletes the state of a window being withdrawn: leave that be.
-    if (!c || !window || !Window->isVisible()) return;
+    // Only a window on the screen: the toolkit itself deletes the state of a window about
+    // to be mapped, and a window manager that of a window being withdrawn.
+    const QWindow* handle = Window->windowHandle();
+    if (!c || !window || !handle || !handle->isExposed()) return;
     static const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
     if (!StateDeleted(Event, window, state)) return;
     // Appending nothing makes an empty property where there is none and leaves one the

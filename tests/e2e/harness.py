@@ -194,6 +194,12 @@ WINDOW_MANAGERS = {
     "i3": ["i3", "-c", os.path.join(os.path.dirname(os.path.abspath(__file__)), "i3.conf")],
     "metacity": ["dbus-run-session", "--", "metacity", "--compositor=none", "--sm-disable"],
 }
+# Files a window manager finds in its private home. fluxbox's default style sets a
+# wallpaper through a helper that, on a bare X server, may put an error box up over the
+# windows under test: no wallpaper.
+WM_HOME_FILES = {
+    "fluxbox": {".fluxbox/overlay": "background: none\n"},
+}
 
 
 class XSession:
@@ -234,6 +240,10 @@ class XSession:
         # private folder, and it brings up no accessibility bus.
         home = os.path.join(self.runtime_dir, "wm-home")
         os.makedirs(home, exist_ok=True)
+        for name, text in WM_HOME_FILES.get(self.wm, {}).items():
+            os.makedirs(os.path.dirname(os.path.join(home, name)), exist_ok=True)
+            with open(os.path.join(home, name), "w") as f:
+                f.write(text)
         env = dict(self.env, HOME=home, NO_AT_BRIDGE="1")
         for var in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
             env[var] = os.path.join(home, var.split("_")[1].lower())
