@@ -1,11 +1,14 @@
 #pragma once
 // Files and processes for the settings file tests.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 inline std::string ReadAll(const std::filesystem::path& Path) {
@@ -38,3 +41,33 @@ inline int RunUnprivileged(const std::function<int()>& Body) {
         return Body();
     });
 }
+
+// A scratch folder of the test's own under $TMPDIR, removed with everything in it when it
+// goes: names that are no valid text and folders that were made read-only included.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp && tmp[0] ? tmp : "/tmp") + "/slide-puzzle-test-XXXXXX";
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~ScratchDir() {
+        if (path.empty()) return;
+        std::error_code error;
+        ::chmod(path.c_str(), 0700);
+        for (auto it = std::filesystem::recursive_directory_iterator(path, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->is_directory(error) && !it->is_symlink(error))
+                ::chmod(it->path().c_str(), 0700);
+        std::filesystem::remove_all(path, error);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    bool Valid() const { return !path.empty(); }
+    const std::filesystem::path& Path() const { return path; }
+
+  private:
+    std::filesystem::path path;
+};

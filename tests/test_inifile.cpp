@@ -2,7 +2,6 @@
 // file surviving failed writes and garbage.
 #include "FileUtil.h"
 #include "vcl/IniFiles.h"
-#include <QTemporaryDir>
 #include <climits>
 #include <csignal>
 #include <filesystem>
@@ -24,8 +23,8 @@ fs::path Fixture(const char* Name) {
 
 class IniFileTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    fs::path Dir() const { return fs::path(dir.path().toStdString()); }
+    void SetUp() override { ASSERT_TRUE(dir.Valid()); }
+    fs::path Dir() const { return dir.Path(); }
     fs::path Path() const { return Dir() / "settings.ini"; }
     TIniFile Ini() const { return TIniFile(Path().string()); }
     String WriteError() const { return "Unable to write to " + Path().string(); }
@@ -40,7 +39,7 @@ class IniFileTest : public ::testing::Test {
         }
     }
 
-    QTemporaryDir dir;
+    ScratchDir dir;
 };
 
 TEST(StrToIntDef, ConvertsDecimalAndHexOrGivesDefault) {
@@ -376,6 +375,38 @@ TEST_F(IniFileTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
     ExpectWriteError([&] { Ini().WriteBool("Options", "SlideSound", true); });
     EXPECT_EQ(fs::read_symlink(Dir() / "middle.ini"), Path());
     EXPECT_EQ(fs::read_symlink(Path()), Dir() / "middle.ini");
+}
+
+// A line longer than the limit is kept but never read as a key, however many chunks of
+// the file it spans; a line of the limit's length is read.
+TEST_F(IniFileTest, AKeyLineOverTheLengthLimitIsPassedOver) {
+    const std::string key = "Slide Size=";
+    struct Case {
+        const char* what;
+        size_t length; // of the line, without its line end
+        const char* eol;
+        bool read;
+    } cases[] = {
+        {"one byte over", IniMaxLine + 1, "\n", false},
+        {"a few bytes over, with CRLF", IniMaxLine + 5, "\r\n", false},
+        {"exactly the limit", IniMaxLine, "\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string longLine = key + std::string(c.length - key.size(), '7');
+        const std::string text = "[Options]\n" + longLine + c.eol + "Slide Size=5\n[Other]\nk=v\n";
+        WriteAll(Path(), text);
+        const String read = Ini().ReadString("Options", "Slide Size", "dflt");
+        EXPECT_TRUE(read == (c.read ? longLine.substr(key.size()) : "5"))
+            << "read " << read.size() << " bytes";
+        Ini().WriteString("Options", "Slide Size", "6");
+        std::string expected = text;
+        if (c.read)
+            expected.replace(10, longLine.size(), "Slide Size=6");
+        else
+            expected.replace(expected.find("Slide Size=5"), 12, "Slide Size=6");
+        EXPECT_TRUE(ReadAll(Path()) == expected) << "the edit landed elsewhere";
+    }
 }
 
 TEST_F(IniFileTest, NothingIsCached) {

@@ -3,7 +3,7 @@
 // write, two processes writing at once, and files far larger than memory should hold.
 #include "FileUtil.h"
 #include "vcl/IniFiles.h"
-#include <QTemporaryDir>
+#include "vcl/IniStore.h"
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@ const std::string PlayerFile = "; the player's own\n[Options]\nSlide Size=5\nSli
 
 class IniWriteTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    fs::path Dir() const { return fs::path(dir.path().toStdString()); }
+    void SetUp() override { ASSERT_TRUE(dir.Valid()); }
+    fs::path Dir() const { return dir.Path(); }
     fs::path Path() const { return Dir() / "settings.ini"; }
     static bool IsRoot() { return geteuid() == 0; }
 
@@ -34,7 +34,7 @@ class IniWriteTest : public ::testing::Test {
         return names;
     }
 
-    QTemporaryDir dir;
+    ScratchDir dir;
 };
 
 struct stat StatOf(const fs::path& Path) {
@@ -246,7 +246,12 @@ TEST_F(IniWriteTest, ALockHeldForGoodDoesNotStopTheWrite) {
     }
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    TIniFile(Path().string()).WriteInteger("Options", "Slide Size", 4);
+    // In a child: the waits are counted for a whole run, and this one gives up the lock.
+    EXPECT_EQ(RunInChild([&] {
+                  TIniFile(Path().string()).WriteInteger("Options", "Slide Size", 4);
+                  return 0;
+              }),
+              0);
     ::kill(holder, SIGKILL);
     WaitForChild(holder);
     ::close(ready[0]);
@@ -412,6 +417,74 @@ TEST_F(PerUserTest, TheCopyStartsOnceFromTheFileBeside) {
                        }),
               0);
     EXPECT_EQ(ReadAll(copy), shipped + "SlideSound=0\n\n[WindowPos\\SlideWindow]\nTop=5\n");
+}
+
+// An installed build keeps its settings in the player's own copy, for root as for anyone,
+// however writable the folder beside the program is; the copy starts from the first
+// system-wide default in $XDG_CONFIG_DIRS that there is, else from the file beside.
+TEST_F(PerUserTest, AnInstalledBuildKeepsItsSettingsByTheXdgRules) {
+    const fs::path config = Dir() / "config", sysA = Dir() / "xdg-a", sysB = Dir() / "xdg-b";
+    const fs::path copy = config / "slide-puzzle" / "game.ini";
+    const std::string beside = "; beside the game\n[Options]\nSlide Size=6\n";
+    const std::string fromA = "; system-wide, first\n[Options]\nSlide Size=7\n";
+    const std::string fromB = "; system-wide, second\n[Options]\nSlide Size=8\n";
+    const std::string both = sysA.string() + ":" + sysB.string();
+    struct Case {
+        const char* what;
+        bool asPlayer;    // as another user; else as this one (root, when run as root)
+        bool inA, inB;    // which system folders hold a default
+        const char* dirs; // XDG_CONFIG_DIRS, null for unset
+        const std::string& seed;
+        int size; // read before the first write
+    } cases[] = {
+        {"no system default: the file beside", false, false, false, both.c_str(), beside, 6},
+        {"the first folder that has one", false, false, true, both.c_str(), fromB, 8},
+        {"the first of two", true, true, true, both.c_str(), fromA, 7},
+        {"a relative folder is not taken", true, false, true, "xdg-a", beside, 6},
+        {"XDG_CONFIG_DIRS unset: /etc/xdg", false, false, false, nullptr, beside, 6},
+    };
+    fs::create_directory(config);
+    GiveAway(config);
+    for (const fs::path& sys : {sysA, sysB})
+        fs::create_directories(sys / "slide-puzzle");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.dirs && fs::exists("/etc/xdg/slide-puzzle/game.ini")) continue;
+        fs::remove_all(config / "slide-puzzle");
+        WriteAll(Beside(), beside);
+        GiveAway(Beside());
+        fs::permissions(Beside(), fs::perms::all);
+        fs::permissions(Install(), fs::perms::all);
+        fs::remove(sysA / "slide-puzzle" / "game.ini");
+        fs::remove(sysB / "slide-puzzle" / "game.ini");
+        if (c.inA) WriteAll(sysA / "slide-puzzle" / "game.ini", fromA);
+        if (c.inB) WriteAll(sysB / "slide-puzzle" / "game.ini", fromB);
+        auto play = [&] {
+            IniStore::InstalledBuild() = true;
+            if (c.dirs)
+                setenv("XDG_CONFIG_DIRS", c.dirs, 1);
+            else
+                unsetenv("XDG_CONFIG_DIRS");
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            TIniFile ini(Beside().string());
+            if (ini.FileName() != copy.string()) return 1;
+            if (ini.ReadInteger("Options", "Slide Size", 3) != c.size) return 2;
+            try {
+                ini.WriteBool("Options", "SlideSound", false);
+            } catch (const Exception&) {
+                return 3;
+            }
+            return 0;
+        };
+        const int code = c.asPlayer ? AsPlayer(config.c_str(), play) : RunInChild(play);
+        EXPECT_EQ(code, 0) << "1: another path, 2: read wrong, 3: the write was refused";
+        EXPECT_EQ(ReadAll(copy), c.seed + "SlideSound=0\n");
+        EXPECT_EQ(ReadAll(Beside()), beside);
+        EXPECT_EQ(Listing(Install()), std::vector<std::string>{"game.ini"});
+        EXPECT_EQ(fs::status(copy.parent_path()).permissions(), fs::perms::owner_all);
+        EXPECT_EQ(ReadAll(sysA / "slide-puzzle" / "game.ini"), c.inA ? fromA : "");
+        EXPECT_EQ(ReadAll(sysB / "slide-puzzle" / "game.ini"), c.inB ? fromB : "");
+    }
 }
 
 // A copy that can be neither read nor made: the file beside is read, and every write is

@@ -5,13 +5,19 @@
 #include "vcl/Classes.h"
 #include <memory>
 
+namespace IniStore {
+class Lock;
+}
+
 class TIniFile : public TObject {
   public:
     // The path is taken as bytes, exactly as the system gave it. Where this user may
     // neither write that file nor make one in its folder (a program installed under
     // /usr), a per-user copy takes its place: ~/.config/slide-puzzle/<its name> (or under
     // $XDG_CONFIG_HOME), made on the first write from the text of the file named here,
-    // which stands for it until then and is never changed.
+    // which stands for it until then and is never changed. An installed build always
+    // takes the per-user copy, started from a system-wide default in $XDG_CONFIG_DIRS
+    // (/etc/xdg) when there is one, else from the file named here.
     explicit TIniFile(String FileName);
     ~TIniFile() override;
     // The file written: the path given, or the per-user copy.
@@ -28,10 +34,9 @@ class TIniFile : public TObject {
     void WriteBool(const String& Section, const String& Ident, bool Value);
 
   private:
-    class Lock;
     String fileName; // the settings file: the path given, or the per-user copy
-    String seedName; // for a per-user copy, the path given
-    std::unique_ptr<Lock> lock;
+    String seedName; // for a per-user copy, the file it starts from
+    std::unique_ptr<IniStore::Lock> lock;
 };
 
 // Lines longer than this are kept as they are but never read as a section or a key, so

@@ -1,0 +1,498 @@
+// The settings file on disk: the lock, the write by replacing or in place, the temporary
+// file, and the per-user copy.
+#include "vcl/IniStore.h"
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <pwd.h>
+#include <random>
+#include <set>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace IniStore {
+
+using IniText::ChunkSize;
+using IniText::Edit;
+using IniText::ReadAt;
+
+void UniqueFd::Reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+UniqueFd OpenPlainFile(int Dir, const char* Path, int Flags, struct stat& Info) {
+    UniqueFd fd(::openat(Dir, Path, Flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd) return fd;
+    if (::fstat(fd.Get(), &Info) != 0 || !S_ISREG(Info.st_mode)) {
+        errno = EISDIR;
+        return {};
+    }
+    return fd;
+}
+
+std::string FolderOf(const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? "." : Path.substr(0, std::max<size_t>(slash, 1));
+}
+
+std::string BaseOf(const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+namespace {
+
+bool WriteAt(int Fd, const char* Data, size_t Size, off_t At) {
+    while (Size > 0) {
+        ssize_t n = ::pwrite(Fd, Data, Size, At);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        Data += n;
+        Size -= static_cast<size_t>(n);
+        At += n;
+    }
+    return true;
+}
+
+// Copies bytes [From, To) of one file (To < 0: to its end) to another at At.
+bool CopyRange(int From, off_t Begin, off_t End, int To, off_t At) {
+    std::unique_ptr<char[]> buffer(new char[ChunkSize]);
+    for (off_t pos = Begin; End < 0 || pos < End;) {
+        size_t want = ChunkSize;
+        if (End >= 0) want = static_cast<size_t>(std::min<off_t>(End - pos, ChunkSize));
+        const ssize_t n = ReadAt(From, buffer.get(), want, pos);
+        if (n < 0) return false;
+        if (n == 0) return End < 0;
+        if (!WriteAt(To, buffer.get(), static_cast<size_t>(n), At + (pos - Begin))) return false;
+        pos += n;
+    }
+    return true;
+}
+
+// Moves bytes [Begin, End) of a file by Shift bytes, in chunks, never overwriting
+// bytes not yet moved.
+bool ShiftRange(int Fd, off_t Begin, off_t End, off_t Shift) {
+    std::unique_ptr<char[]> buffer(new char[ChunkSize]);
+    while (Begin < End) {
+        const size_t n = static_cast<size_t>(std::min<off_t>(End - Begin, ChunkSize));
+        const off_t from = Shift > 0 ? End - static_cast<off_t>(n) : Begin;
+        if (ReadAt(Fd, buffer.get(), n, from) != static_cast<ssize_t>(n) ||
+            !WriteAt(Fd, buffer.get(), n, from + Shift))
+            return false;
+        if (Shift > 0)
+            End -= static_cast<off_t>(n);
+        else
+            Begin += static_cast<off_t>(n);
+    }
+    return true;
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// What a run has left of its waits for locks held elsewhere.
+struct LockWaits {
+    std::chrono::steady_clock::duration Left = std::chrono::seconds(3);
+    // A lock was given up, and no routine has had one at once since: another program
+    // holds it for good, and waiting again would only freeze the window again.
+    bool HeldElsewhere = false;
+};
+
+LockWaits& Waits() {
+    static LockWaits waits;
+    return waits;
+}
+
+// Takes an exclusive lock, waiting for it no longer than the run has left; false when it
+// cannot be had (the file system has no locks, or another holds it for too long).
+bool TakeLock(int Fd) {
+    using namespace std::chrono;
+    LockWaits& waits = Waits();
+    for (;;) {
+        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
+            waits.HeldElsewhere = false;
+            return true;
+        }
+        if (errno != EINTR) break;
+    }
+    if (errno != EWOULDBLOCK || waits.HeldElsewhere || waits.Left <= steady_clock::duration::zero())
+        return false;
+    const auto start = steady_clock::now();
+    const auto deadline = start + waits.Left;
+    bool got = false;
+    for (auto pause = milliseconds(1);; pause = std::min(pause * 2, milliseconds(20))) {
+        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
+            got = true;
+            break;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(
+            std::min<steady_clock::duration>(pause, deadline - steady_clock::now()));
+    }
+    waits.Left -= std::min(waits.Left, steady_clock::now() - start);
+    waits.HeldElsewhere = !got;
+    return got;
+}
+
+// The files this process holds locks on, by device and inode. A second settings object
+// for the same file, made while the first lives, must not wait for the first.
+std::set<std::pair<dev_t, ino_t>>& LockedHere() {
+    static std::set<std::pair<dev_t, ino_t>> files;
+    return files;
+}
+
+} // namespace
+
+// The file may be replaced while we wait for it: then wait for the new one.
+int Lock::Hold(const std::string& Path, struct stat& Now) {
+    if (::stat(Path.c_str(), &Now) != 0 || !S_ISREG(Now.st_mode)) return -1;
+    if (fd && Now.st_dev == dev && Now.st_ino == ino) return writable ? fd.Get() : -1;
+    Release();
+    if (gaveUp) return -1;
+    for (;;) {
+        struct stat opened {};
+        UniqueFd file;
+        int mode = O_RDWR; // a lock needs any opening; reads and writes may use this one
+        for (int tried : {O_RDWR, O_RDONLY, O_WRONLY}) {
+            if ((file = OpenPlainFile(AT_FDCWD, Path.c_str(), tried | O_NOFOLLOW, opened))) {
+                mode = tried;
+                break;
+            }
+        }
+        if (!file || LockedHere().contains({opened.st_dev, opened.st_ino})) return -1;
+        if (!TakeLock(file.Get())) {
+            gaveUp = true;
+            return -1;
+        }
+        if (::stat(Path.c_str(), &Now) == 0 && Now.st_dev == opened.st_dev &&
+            Now.st_ino == opened.st_ino) {
+            Adopt(std::move(file), opened, mode);
+            return writable ? fd.Get() : -1;
+        }
+    }
+}
+
+bool Lock::TryHold(const std::string& Path, UniqueFd& File, const struct stat& Info) {
+    if (LockedHere().contains({Info.st_dev, Info.st_ino})) return true;
+    if (::flock(File.Get(), LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    Waits().HeldElsewhere = false;
+    struct stat now {};
+    if (::stat(Path.c_str(), &now) != 0 || now.st_dev != Info.st_dev || now.st_ino != Info.st_ino)
+        return false; // replaced meanwhile
+    Adopt(std::move(File), Info, O_RDWR);
+    return true;
+}
+
+int Lock::Current(const std::string& Path, struct stat& Now) const {
+    if (!fd || ::stat(Path.c_str(), &Now) != 0 || Now.st_dev != dev || Now.st_ino != ino ||
+        !readable)
+        return -1;
+    return fd.Get();
+}
+
+void Lock::Adopt(UniqueFd File, const struct stat& Info, int Mode) {
+    Release();
+    fd = std::move(File);
+    dev = Info.st_dev;
+    ino = Info.st_ino;
+    writable = Mode == O_RDWR;
+    readable = Mode != O_WRONLY;
+    LockedHere().insert({dev, ino});
+}
+
+void Lock::Release() {
+    if (!fd) return;
+    LockedHere().erase({dev, ino});
+    fd.Reset();
+}
+
+namespace {
+
+// Our temporary files are named after the settings file: "<name>.tmp." and twelve hex
+// digits drawn at random. Older copies of the program used "<name>.tmp" alone.
+constexpr std::string_view TempMark = ".tmp";
+constexpr size_t TempDigits = 12;
+
+std::string RandomDigits() {
+    unsigned char bytes[TempDigits / 2] = {};
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        static std::mt19937_64 fallback(std::random_device{}() ^
+                                        static_cast<std::uint64_t>(::getpid()));
+        for (unsigned char& b : bytes)
+            b = static_cast<unsigned char>(fallback());
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string digits;
+    for (unsigned char b : bytes) {
+        digits += hex[b >> 4];
+        digits += hex[b & 15];
+    }
+    return digits;
+}
+
+enum class TempKind { None, Fixed, Unique };
+
+TempKind KindOfName(std::string_view Name, std::string_view Base) {
+    if (!Name.starts_with(Base)) return TempKind::None;
+    Name.remove_prefix(Base.size());
+    if (!Name.starts_with(TempMark)) return TempKind::None;
+    Name.remove_prefix(TempMark.size());
+    if (Name.empty()) return TempKind::Fixed;
+    if (Name.size() != 1 + TempDigits || Name.front() != '.') return TempKind::None;
+    Name.remove_prefix(1);
+    const bool hex = std::all_of(Name.begin(), Name.end(), [](char C) {
+        return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f');
+    });
+    return hex ? TempKind::Unique : TempKind::None;
+}
+
+bool SameFile(const struct stat& A, const struct stat& B) {
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+// A new temporary file in the folder, under a name of its own (Name), locked (Locked)
+// before anyone can see it where the file system has unnamed files: made unnamed, locked,
+// then named. Whatever stands at a name already is left alone: another name is drawn.
+UniqueFd CreateTemp(int Dir, const std::string& Base, std::string& Name, bool& Locked) {
+    for (int tries = 0; tries < 64; ++tries) {
+        Name = Base + std::string(TempMark) + "." + RandomDigits();
+        UniqueFd file(::openat(Dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (file) {
+            Locked = ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0;
+            const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+            if (::linkat(AT_FDCWD, self.c_str(), Dir, Name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return file;
+            if (errno == EEXIST) continue;
+            if (errno != ENOENT) return {}; // no /proc goes on to a named file
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return {};
+        }
+        UniqueFd named(
+            ::openat(Dir, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!named && errno == EEXIST) continue;
+        Locked = named && ::flock(named.Get(), LOCK_EX | LOCK_NB) == 0;
+        return named;
+    }
+    errno = EEXIST;
+    return {};
+}
+
+} // namespace
+
+void RemoveLeftovers(int Dir, const std::string& Base, bool Locked) {
+    const int listed = ::openat(Dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listed), ::closedir);
+    if (!folder) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::pair<std::string, TempKind>> found;
+    while (const dirent* entry = ::readdir(folder.get()))
+        if (TempKind kind = KindOfName(entry->d_name, Base); kind != TempKind::None)
+            found.emplace_back(entry->d_name, kind);
+    for (const auto& [name, kind] : found) {
+        struct stat there {};
+        if (::fstatat(Dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+            S_ISDIR(there.st_mode))
+            continue; // a folder of that name is none of ours
+        if (kind == TempKind::Fixed) {
+            // An older copy writes it only under the lock.
+            if (Locked) ::unlinkat(Dir, name.c_str(), 0);
+            continue;
+        }
+        if (S_ISREG(there.st_mode)) {
+            // A writer holds its file locked until it has put it in place.
+            UniqueFd file(
+                ::openat(Dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat opened {};
+            if (!file || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0 ||
+                ::fstat(file.Get(), &opened) != 0 ||
+                ::fstatat(Dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !SameFile(opened, there))
+                continue;
+        }
+        ::unlinkat(Dir, name.c_str(), 0);
+    }
+}
+
+Outcome Replace(int Dir, const std::string& Base, int Old, const struct stat* OldInfo,
+                const Edit& E, UniqueFd& Locked, struct stat& LockedInfo) {
+    // A second name would keep the old text.
+    if (OldInfo && OldInfo->st_nlink != 1) return Outcome::InPlace;
+    std::string temp;
+    bool locked = false;
+    UniqueFd file = CreateTemp(Dir, Base, temp, locked);
+    if (!file) {
+        // A folder we may not write, or no room for the name: the file itself may still
+        // take the text.
+        const int e = errno;
+        return e == EACCES || e == EPERM || e == EROFS || e == ENAMETOOLONG || e == EEXIST
+                   ? Outcome::InPlace
+                   : Outcome::Refused;
+    }
+    auto fail = [&](Outcome Result) {
+        ::unlinkat(Dir, temp.c_str(), 0);
+        return Result;
+    };
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) return fail(Outcome::Refused);
+    if (OldInfo) {
+        // The old file's owner and group, or it is written in place.
+        if ((info.st_uid != OldInfo->st_uid || info.st_gid != OldInfo->st_gid) &&
+            ::fchown(file.Get(), OldInfo->st_uid, OldInfo->st_gid) != 0)
+            return fail(Outcome::InPlace);
+    }
+    const mode_t mode = OldInfo ? OldInfo->st_mode & 07777 : NewFileMode();
+    if (::fchmod(file.Get(), mode) != 0) return fail(OldInfo ? Outcome::InPlace : Outcome::Refused);
+
+    // No sync to disk: the text has to be in the file for the next reader, and a sync
+    // per key made every write wait for the disk.
+    const off_t textEnd = E.From + static_cast<off_t>(E.Text.size());
+    if ((Old >= 0 && !CopyRange(Old, 0, E.From, file.Get(), 0)) ||
+        !WriteAt(file.Get(), E.Text.data(), E.Text.size(), E.From) ||
+        (Old >= 0 && !CopyRange(Old, E.To, -1, file.Get(), textEnd)))
+        return fail(Outcome::Refused);
+    if (::renameat(Dir, temp.c_str(), Dir, Base.c_str()) != 0) {
+        // A sticky folder keeps others' files from being replaced.
+        const int e = errno;
+        return fail(OldInfo && (e == EPERM || e == EACCES) ? Outcome::InPlace : Outcome::Refused);
+    }
+    if (locked) {
+        Locked = std::move(file);
+        LockedInfo = info;
+    }
+    return Outcome::Done;
+}
+
+bool WriteInPlace(int Dir, const std::string& Base, int Fd, int Source, const Edit& E) {
+    if (Fd < 0) {
+        UniqueFd file(
+            ::openat(Dir, Base.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        const off_t textEnd = E.From + static_cast<off_t>(E.Text.size());
+        return file && (Source < 0 || CopyRange(Source, 0, E.From, file.Get(), 0)) &&
+               WriteAt(file.Get(), E.Text.data(), E.Text.size(), E.From) &&
+               (Source < 0 || CopyRange(Source, E.To, -1, file.Get(), textEnd));
+    }
+    const int fd = Fd;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return false;
+    const off_t size = info.st_size;
+    const off_t grow = static_cast<off_t>(E.Text.size()) - (E.To - E.From);
+    if (grow > 0) {
+        if (::posix_fallocate(fd, size, grow) != 0) {
+            if (::ftruncate(fd, size) != 0) {
+                // Nothing more to be done; the write is reported as refused.
+            }
+            return false;
+        }
+        if (!ShiftRange(fd, E.To, size, grow)) return false;
+    }
+    if (!WriteAt(fd, E.Text.data(), E.Text.size(), E.From)) return false;
+    if (grow < 0) return ShiftRange(fd, E.To, size, grow) && ::ftruncate(fd, size + grow) == 0;
+    return true;
+}
+
+bool& InstalledBuild() {
+#ifdef SLIDE_INSTALLED_BUILD
+    static bool installed = true;
+#else
+    static bool installed = false;
+#endif
+    return installed;
+}
+
+bool WritablePlainFile(const std::string& Path) {
+    struct stat info {};
+    return static_cast<bool>(OpenPlainFile(AT_FDCWD, Path.c_str(), O_WRONLY, info));
+}
+
+// An unnamed file tells without leaving a trace.
+bool FolderRefusesNewFiles(const std::string& Folder) {
+    UniqueFd probe(::open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    int error = probe ? 0 : errno;
+    if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) // no unnamed files here
+        error = ::faccessat(AT_FDCWD, Folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+std::string PerUserPath(const std::string& Beside) {
+    std::string home;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
+        home = config;
+    } else {
+        const char* userHome = std::getenv("HOME");
+        if (!userHome || userHome[0] != '/') {
+            const passwd* entry = ::getpwuid(::getuid());
+            userHome = entry ? entry->pw_dir : nullptr;
+        }
+        if (!userHome || userHome[0] != '/') return {};
+        home = std::string(userHome) + "/.config";
+    }
+    return home + "/slide-puzzle/" + BaseOf(Beside);
+}
+
+std::string SystemDefaultPath(const std::string& Beside) {
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    const std::string list = dirs && dirs[0] ? dirs : "/etc/xdg";
+    for (size_t from = 0; from <= list.size();) {
+        size_t to = list.find(':', from);
+        if (to == std::string::npos) to = list.size();
+        const std::string dir = list.substr(from, to - from);
+        from = to + 1;
+        if (dir.empty() || dir[0] != '/') continue; // relative entries are not taken
+        const std::string path = dir + "/slide-puzzle/" + BaseOf(Beside);
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
+    }
+    return {};
+}
+
+bool MakeFolders(const std::string& Folder) {
+    struct stat info {};
+    if (::stat(Folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    if (errno != ENOENT || Folder == "/" || Folder == ".") return false;
+    if (!MakeFolders(FolderOf(Folder))) return false;
+    return ::mkdir(Folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool MayFollowLink(const struct stat& Link, const struct stat& Folder, uid_t Player) {
+    // Only its owner (and root) can put a link in a folder no one else may write.
+    if ((Folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    return Link.st_uid == Player || Link.st_uid == 0 || Link.st_uid == Folder.st_uid;
+}
+
+std::string FollowLinks(const std::string& Path) {
+    namespace fs = std::filesystem;
+    std::string path = Path;
+    for (int hops = 0; hops < 40; ++hops) { // the kernel's own limit on a chain of links
+        struct stat link {
+        }, folder{};
+        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+        const std::string holder = FolderOf(path);
+        if (::stat(holder.c_str(), &folder) != 0 || !MayFollowLink(link, folder, ::geteuid()))
+            return {};
+        std::error_code error;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error || target.empty()) return {};
+        path = target.is_absolute() ? target.string() : holder + "/" + target.string();
+    }
+    return {};
+}
+
+} // namespace IniStore

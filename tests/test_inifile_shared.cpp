@@ -1,0 +1,386 @@
+// The settings file among others: links planted by a neighbour in a folder others may
+// write, a lock another program holds for good, copies of the program writing without
+// the lock, whatever stands at a temporary file's name, and a group the player chose.
+#include "FileUtil.h"
+#include "vcl/IniFiles.h"
+#include "vcl/IniStore.h"
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Users of the tests run as root: the player, a neighbour, and the owner of a folder the
+// two share. None needs to exist to own a file.
+constexpr uid_t Player = 65534, Neighbour = 4242, Lead = 4343;
+
+bool IsRoot() {
+    return geteuid() == 0;
+}
+
+class SharedTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.Valid());
+        fs::permissions(Dir(), fs::perms::all);
+    }
+    fs::path Dir() const { return dir.Path(); }
+
+    static std::vector<std::string> Listing(const fs::path& Folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ScratchDir dir;
+};
+
+// A process that takes the lock on the file and keeps it until it goes; with Retake, it
+// takes the lock again on each new file put in the old one's place, as a program bent
+// on it would.
+class ForeignLock {
+  public:
+    explicit ForeignLock(const fs::path& File, bool Retake = false) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            for (bool first = true;; first = false) {
+                const int fd = ::open(File.c_str(), O_RDONLY);
+                struct stat locked {
+                }, now{};
+                if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &locked) != 0) _exit(1);
+                if (first && ::write(ready[1], "x", 1) != 1) _exit(1);
+                if (!Retake) ::pause();
+                while (::stat(File.c_str(), &now) == 0 && now.st_ino == locked.st_ino)
+                    ::usleep(500);
+                ::close(fd);
+            }
+        }
+        char c = 0;
+        held = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~ForeignLock() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        WaitForChild(pid);
+    }
+    ForeignLock(const ForeignLock&) = delete;
+    ForeignLock& operator=(const ForeignLock&) = delete;
+    bool Held() const { return held; }
+
+  private:
+    pid_t pid = -1;
+    bool held = false;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point Start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// ---- links
+
+struct stat Shaped(mode_t Mode, uid_t Owner) {
+    struct stat info {};
+    info.st_mode = Mode;
+    info.st_uid = Owner;
+    return info;
+}
+
+// The rule alone, for every kind of folder and owner of the link.
+TEST(FollowingALink, IsAllowedByTheOwnersOfTheLinkAndItsFolder) {
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool follow;
+    } cases[] = {
+        {"sticky and world-writable (/tmp), a neighbour's link", S_IFDIR | 01777, 0, Neighbour,
+         false},
+        {"sticky and world-writable, the player's own link", S_IFDIR | 01777, 0, Player, true},
+        {"sticky and world-writable, root's link", S_IFDIR | 01777, 0, 0, true},
+        {"world-writable, not sticky, a neighbour's link", S_IFDIR | 0777, Lead, Neighbour, false},
+        {"world-writable, not sticky, its owner's link", S_IFDIR | 0777, Lead, Lead, true},
+        {"a group's folder (2775), a neighbour's link", S_IFDIR | 02775, Lead, Neighbour, false},
+        {"a group's folder (2775), its owner's link", S_IFDIR | 02775, Lead, Lead, true},
+        {"sticky, group-writable (1770), a neighbour's link", S_IFDIR | 01770, Lead, Neighbour,
+         false},
+        {"the player's own folder (0700), the player's link", S_IFDIR | 0700, Player, Player, true},
+        {"a folder only its owner writes (0755), a link of another", S_IFDIR | 0755, Lead,
+         Neighbour, true},
+        {"sticky, not writable by others (1755), a link of another", S_IFDIR | 01755, Lead,
+         Neighbour, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IniStore::MayFollowLink(Shaped(S_IFLNK | 0777, c.linkOwner),
+                                          Shaped(c.folderMode, c.folderOwner), Player),
+                  c.follow)
+            << c.what;
+}
+
+// The player starts and closes the game with a settings file that is a link to a file of
+// the player's own outside the folder: what the link's and the folder's owners allow is
+// read and written through it; otherwise reads give the defaults, the write is refused
+// with the settings file's path, and nothing changes outside the folder.
+TEST_F(SharedTest, ANeighboursLinkLeadsNowhere) {
+    if (!IsRoot()) GTEST_SKIP() << "links of other users are made by root";
+    const fs::path home = Dir() / "home";
+    fs::create_directory(home);
+    ASSERT_EQ(::chown(home.c_str(), Player, Player), 0);
+    const fs::path own = home / "own.conf";
+    const std::string ownText = "[Options]\nSlide Size=6\n; the player's own file\n";
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool follow;
+    } cases[] = {
+        {"/tmp-like, a neighbour's link", 01777, 0, Neighbour, false},
+        {"/tmp-like, the player's own link", 01777, 0, Player, true},
+        {"a group's folder, a neighbour's link", 02775, Lead, Neighbour, false},
+        {"a group's folder, its owner's link", 02775, Lead, Lead, true},
+        {"world-writable, not sticky, a neighbour's link", 0777, 0, Neighbour, false},
+        {"world-writable, root's link", 0777, 0, 0, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = Dir() / ("shared" + std::to_string(n++));
+        fs::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        WriteAll(own, ownText);
+        ASSERT_EQ(::chown(own.c_str(), Player, Player), 0);
+        const fs::path settings = folder / "settings.ini";
+        fs::create_symlink(own, settings);
+        ASSERT_EQ(::lchown(settings.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        const int code = RunInChild([&] {
+            if (setgid(Player) != 0 || setuid(Player) != 0) return 100;
+            TIniFile ini(settings.string());
+            if (ini.ReadInteger("Options", "Slide Size", 3) != (c.follow ? 6 : 3)) return 1;
+            try {
+                ini.WriteInteger("Options", "Slide Size", 4);
+                return c.follow ? 0 : 2;
+            } catch (const Exception& e) {
+                if (c.follow) return 3;
+                return e.Message() == "Unable to write to " + settings.string() ? 0 : 4;
+            }
+        });
+        EXPECT_EQ(code, 0) << "1: read wrong, 2: the write went through, 3: the write was "
+                              "refused, 4: another message";
+        const std::string now = ReadAll(own);
+        if (c.follow) {
+            EXPECT_EQ(now, "[Options]\nSlide Size=4\n; the player's own file\n");
+        } else {
+            EXPECT_EQ(now, ownText) << "the player's own file was changed";
+        }
+        EXPECT_TRUE(fs::is_symlink(settings));
+        EXPECT_EQ(Listing(folder), std::vector<std::string>{"settings.ini"});
+        EXPECT_EQ(Listing(home), std::vector<std::string>{"own.conf"});
+    }
+}
+
+// ---- a lock another program holds for good
+
+// However many routines run while another program holds the lock, their waits add up to
+// no more than three seconds; every write still lands.
+TEST_F(SharedTest, WaitsForAForeignLockAddUpToThreeSecondsInARun) {
+    for (bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "written in place" : "written by replacing");
+        const fs::path settings = Dir() / "settings.ini";
+        WriteAll(settings, "[Options]\nSlide Size=5\n");
+        if (secondName) fs::create_hard_link(settings, Dir() / "second.ini");
+        ForeignLock holder(settings);
+        ASSERT_TRUE(holder.Held());
+        // A child of its own: the waits are counted for a whole run of the program.
+        const int code = RunInChild([&] {
+            const auto start = std::chrono::steady_clock::now();
+            // The start-up's reads and size, two size changes, and the close.
+            if (TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 3) != 5) return 1;
+            TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 6);
+            TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 7);
+            TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 8);
+            TIniFile(settings.string()).WriteBool("Options", "SlideSound", false);
+            TIniFile(settings.string()).WriteInteger("WindowPos\\SlideWindow", "Top", 10);
+            const double waited = SecondsSince(start);
+            std::printf("six routines took %.2f s\n", waited);
+            std::fflush(stdout);
+            // The first routine waits its three seconds; the others do not wait again.
+            return waited < 2.9 ? 2 : waited > 4.5 ? 3 : 0;
+        });
+        EXPECT_EQ(code, 0) << "1: read wrong, 2: did not wait for the lock, 3: waited again";
+        EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=8\nSlideSound=0\n\n"
+                                     "[WindowPos\\SlideWindow]\nTop=10\n");
+        fs::remove(Dir() / "second.ini");
+    }
+}
+
+// Copies of the program that all gave up the lock write at once: no write of one is
+// refused because of another's, and no temporary file is left.
+TEST_F(SharedTest, WritersWithoutTheLockDoNotMeet) {
+    const fs::path settings = Dir() / "settings.ini";
+    WriteAll(settings, "[Options]\nSlide Size=5\n");
+    ForeignLock holder(settings, true);
+    ASSERT_TRUE(holder.Held());
+    constexpr int Copies = 8, Rounds = 25;
+    std::vector<pid_t> children;
+    for (int id = 0; id < Copies; ++id) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int refused = 0;
+            for (int i = 0; i < Rounds; ++i) {
+                try {
+                    TIniFile ini(settings.string());
+                    ini.WriteInteger("Keys", "P" + std::to_string(id), i);
+                    ini.WriteInteger("Options", "Slide Size", 3 + id % 6);
+                } catch (const Exception&) {
+                    ++refused;
+                }
+            }
+            _exit(std::min(refused, 100));
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children)
+        EXPECT_EQ(WaitForChild(pid), 0) << "writes refused";
+    const int size = TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 0);
+    EXPECT_TRUE(size >= 3 && size <= 8) << size;
+    EXPECT_EQ(Listing(Dir()), std::vector<std::string>{"settings.ini"});
+}
+
+// ---- what stands at a temporary file's name
+
+// A folder, a link, or another user's file at the name older copies used, in the
+// player's own folder or a shared one: the write happens all the same, and nothing that
+// was there is written through.
+TEST_F(SharedTest, WhateverStandsAtTheTemporaryNameTheWriteHappens) {
+    const fs::path outside = Dir() / "outside.txt";
+    enum Thing { Folder, Link, OthersFile };
+    struct Case {
+        const char* what;
+        Thing thing;
+        mode_t folderMode;
+        bool fileThere;
+    } cases[] = {
+        {"a folder, in the player's folder", Folder, 0755, true},
+        {"a folder, no settings file yet", Folder, 0755, false},
+        {"a folder, in a sticky shared folder", Folder, 01777, true},
+        {"a link to a file outside", Link, 0755, true},
+        {"a link to a file outside, no settings file yet", Link, 0755, false},
+        {"another user's file, in a shared folder", OthersFile, 0777, true},
+        {"another user's file, in a sticky folder", OthersFile, 01777, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.thing == OthersFile && !IsRoot()) continue; // only root makes another's file
+        const fs::path folder = Dir() / ("f" + std::to_string(n++));
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const fs::path settings = folder / "settings.ini", temp = folder / "settings.ini.tmp";
+        if (c.fileThere) WriteAll(settings, "[Options]\nSlide Size=5\n");
+        WriteAll(outside, "not the settings\n");
+        switch (c.thing) {
+        case Folder:
+            fs::create_directory(temp);
+            break;
+        case Link:
+            fs::create_symlink(outside, temp);
+            break;
+        case OthersFile:
+            WriteAll(temp, "another's\n");
+            ASSERT_EQ(::chown(temp.c_str(), Neighbour, Neighbour), 0);
+            ASSERT_EQ(::chmod(temp.c_str(), 0600), 0);
+            break;
+        }
+        const int code = RunInChild([&] {
+            // As root, the player is another user, for a file of the neighbour's to mean
+            // anything.
+            if (IsRoot() && c.thing == OthersFile) {
+                if (c.fileThere && ::chown(settings.c_str(), Player, Player) != 0) return 100;
+                if (setgid(Player) != 0 || setuid(Player) != 0) return 100;
+            }
+            try {
+                TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 7);
+                TIniFile(settings.string()).WriteBool("Options", "SlideSound", false);
+            } catch (const Exception&) {
+                return 1;
+            }
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << "the write was refused";
+        EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=7\nSlideSound=0\n");
+        EXPECT_EQ(ReadAll(outside), "not the settings\n");
+        if (c.thing == Folder) {
+            EXPECT_TRUE(fs::is_directory(temp));
+        }
+        for (const std::string& name : Listing(folder))
+            EXPECT_TRUE(name == "settings.ini" || name == "settings.ini.tmp") << name;
+    }
+}
+
+// Our own temporary files left by writes cut short go with the next write, unless a
+// writer still has one open and locked.
+TEST_F(SharedTest, LeftoversGoButAFileInUseStays) {
+    const fs::path settings = Dir() / "settings.ini";
+    WriteAll(settings, "[Options]\nSlide Size=5\n");
+    const fs::path left = Dir() / "settings.ini.tmp.0123456789ab";
+    const fs::path inUse = Dir() / "settings.ini.tmp.ba9876543210";
+    const fs::path notOurs = Dir() / "settings.ini.tmp.backup";
+    for (const fs::path& p : {left, inUse, notOurs})
+        WriteAll(p, "[Options]\nSlide Size=3\n");
+    ForeignLock writer(inUse);
+    ASSERT_TRUE(writer.Held());
+    TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 6);
+    EXPECT_EQ(Listing(Dir()),
+              (std::vector<std::string>{"settings.ini", "settings.ini.tmp.ba9876543210",
+                                        "settings.ini.tmp.backup"}));
+    EXPECT_EQ(TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 3), 6);
+}
+
+// ---- owner and group
+
+// The player gave the file another of the player's groups: a write keeps it. As root the
+// test plays an ordinary user with two groups.
+TEST_F(SharedTest, AGroupThePlayerChoseStays) {
+    const fs::path settings = Dir() / "settings.ini";
+    const int code = RunInChild([&] {
+        if (IsRoot()) {
+            const gid_t groups[] = {Player, 100};
+            if (::setgroups(2, groups) != 0 || setgid(Player) != 0 || setuid(Player) != 0)
+                return 100;
+        }
+        std::vector<gid_t> groups(64);
+        const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+        gid_t other = getegid();
+        for (int i = 0; i < count; ++i)
+            if (groups[i] != getegid()) other = groups[i];
+        if (other == getegid()) return 50; // one group only: nothing to try
+        WriteAll(settings, "[Options]\nSlide Size=5\n");
+        if (::chown(settings.c_str(), static_cast<uid_t>(-1), other) != 0 ||
+            ::chmod(settings.c_str(), 0640) != 0)
+            return 101;
+        TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 6);
+        struct stat after {};
+        if (::stat(settings.c_str(), &after) != 0) return 102;
+        if (after.st_gid != other) return 1;
+        if ((after.st_mode & 07777) != 0640) return 2;
+        return TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 3) == 6 ? 0 : 3;
+    });
+    if (code == 50) GTEST_SKIP() << "this user has one group";
+    EXPECT_EQ(code, 0) << "1: the group was lost, 2: the permissions, 3: read back wrong";
+}
+
+} // namespace
