@@ -1,6 +1,7 @@
 """The program as a player gets it: installed under /usr (in a scratch DESTDIR, as
 `make install DESTDIR=... PREFIX=/usr` and the package put it), its window known to the
-desktop by the application id, and its settings kept in the player's own ~/.config."""
+desktop by the application id, its settings kept in the player's own ~/.config whoever
+runs it, and nothing ever written under the prefix."""
 
 import glob
 import os
@@ -221,7 +222,64 @@ def installed_as_user(ctx):
         install.remove()
 
 
+def installed_defaults(ctx):
+    """Root and an ordinary user alike keep their settings in their own ~/.config and
+    write nothing under the prefix. A player's first copy starts from the default of the
+    first folder in XDG_CONFIG_DIRS that has one (/etc/xdg's stand-in here), else from
+    the file beside the program; neither default changes."""
+    install = Installation(ctx.exe)
+    try:
+        system = scratch_folder(install, "etc-xdg-")
+        defaults = {
+            "xdg": (os.path.join(system, "slide-puzzle", "slide-puzzle.ini"), "; from the administrator\n", 6),
+            "beside": (install.exe + ".ini", "; shipped beside the program\n", 4),
+        }
+        os.makedirs(os.path.dirname(defaults["xdg"][0]), mode=0o755)
+        for path, comment, size in defaults.values():
+            with open(path, "w") as f:
+                f.write(comment + "[Options]\nSlide Size=%d\n" % size)
+            os.chmod(path, 0o644)
+        # A folder without a default comes first, so that "the first that has one" counts;
+        # a folder left out of XDG_CONFIG_DIRS is not read.
+        with_xdg = scratch_folder(install, "xdg-none-") + ":" + system
+        without = scratch_folder(install, "xdg-none-")
+
+        for who, config_dirs, seed in (
+            ("root", with_xdg, "xdg"),
+            ("nobody", with_xdg, "xdg"),
+            ("root", without, "beside"),
+        ):
+            run = "%s, default %s" % (who, seed)
+            before = install.tree()
+            game = installed_game(ctx, install, config_dirs)
+            if who == "nobody":
+                as_nobody(ctx, install, game, who)
+            _, comment, size = defaults[seed]
+            game.start()
+            wait_board(game, size, what="%s: the %dx%d board of the default" % (run, size, size))
+            no_more_boxes(game, run)
+            game.close_and_wait()
+
+            after = install.tree()
+            changed = sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
+            check(not changed, "%s: written under the prefix: %s" % (run, changed))
+            copied = read_file(game.ini_path) or b""
+            check(copied.startswith(comment.encode()), "%s: the player's copy %r" % (run, copied[:80]))
+            check(game.setting("Options", "Slide Size") == str(size), "%s: %s" % (run, game.ini()))
+            folder = os.stat(os.path.dirname(game.ini_path))
+            owner = NOBODY if who == "nobody" else 0
+            check(folder.st_uid == owner, "%s: the settings folder belongs to uid %d" % (run, folder.st_uid))
+            check(stat.S_IMODE(folder.st_mode) == 0o700, "%s: the settings folder has mode %o" % (run, folder.st_mode))
+            if seed == "xdg":
+                with open(defaults["xdg"][0]) as f:
+                    check(f.read() == comment + "[Options]\nSlide Size=6\n", "%s: the default changed" % run)
+            print("%s: the %dx%d board, %s" % (run, size, size, game.ini_path))
+    finally:
+        install.remove()
+
+
 SCENARIOS = {
     "installed_window": installed_window,
     "installed_as_user": installed_as_user,
+    "installed_defaults": installed_defaults,
 }

@@ -45,8 +45,9 @@ set_tests_properties(desktop_entry_valid metainfo_valid man_page_warnings instal
     PROPERTIES LABELS install TIMEOUT 300)
 set_tests_properties(release_package PROPERTIES LABELS install)
 
-# The installed program played on an X server, installed from the release build.
-foreach(name installed_window installed_as_user)
+# The installed program played on an X server: its window, and its settings in the
+# player's ~/.config whoever runs it, installed from the release build.
+foreach(name installed_window installed_as_user installed_defaults)
     set_property(TEST e2e_${name} APPEND PROPERTY LABELS install)
     set_property(TEST e2e_${name} APPEND PROPERTY ENVIRONMENT SLIDE_INSTALL_FROM=${RELEASE_DIR})
     set_property(TEST e2e_${name} APPEND PROPERTY FIXTURES_REQUIRED release)
