@@ -241,48 +241,74 @@ TEST_F(SharedTest, ANeighboursLinkLeadsNowhere) {
 
 // A lock held elsewhere is waited for a short while; once given up, it is not waited for
 // again until a routine has had it at once; and however often that happens, the waits of
-// a run add up to three seconds at most. Every write still lands.
+// a run add up to three seconds at most. Every write still lands. (The file has a second
+// name, so that it is written in place and the other program's lock stays on it.)
 TEST_F(SharedTest, WaitsForAForeignLockAreShortAndAddUpToThreeSecondsInARun) {
+    const fs::path settings = Dir() / "settings.ini";
+    WriteAll(settings, "[Options]\nSlide Size=5\n");
+    fs::create_hard_link(settings, Dir() / "second.ini");
+    SwitchedLock other(settings);
+    // A child of its own: the waits are counted for a whole run of the program.
+    const int code = RunInChild([&] {
+        auto routine = [&](const std::function<void(TIniFile&)>& Body) {
+            const auto start = std::chrono::steady_clock::now();
+            TIniFile ini(settings.string());
+            Body(ini);
+            return SecondsSince(start);
+        };
+        auto write = [](const char* Key, int Value) {
+            return [=](TIniFile& Ini) { Ini.WriteInteger("Keys", Key, Value); };
+        };
+        if (!other.Take()) return 100;
+        // The start-up's routines: the first waits, the others do not.
+        const double first =
+            routine([](TIniFile& Ini) { Ini.ReadInteger("Options", "Slide Size", 3); }) +
+            routine(write("a", 1)) + routine(write("b", 2));
+        if (!other.Release()) return 100;
+        routine(write("c", 3)); // had at once
+        if (!other.Take()) return 100;
+        const double second = routine(write("d", 4)) + routine(write("e", 5));
+        if (!other.Release()) return 100;
+        routine(write("f", 6));
+        if (!other.Take()) return 100;
+        const double third = routine(write("g", 7)) + routine(write("h", 8));
+        std::printf("waits of %.2f, %.2f and %.2f s\n", first, second, third);
+        std::fflush(stdout);
+        if (first < 1.4 || second < 1.4) return 1;
+        if (first > 2.5 || second > 2.5) return 2;
+        return first + second + third > 3.5 ? 3 : 0;
+    });
+    EXPECT_EQ(code, 0) << "1: did not wait, 2: waited more than once while the lock was "
+                          "held, 3: the waits of the run add up to more than three seconds";
+    EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=5\n\n[Keys]\na=1\nb=2\nc=3\nd=4\n"
+                                 "e=5\nf=6\ng=7\nh=8\n");
+}
+
+// Another program that takes the lock again on each new file is waited for once in a
+// run: the start-up's first routine waits, and no size change or close after it.
+TEST_F(SharedTest, AProgramTakingTheLockAgainAndAgainIsWaitedForOnce) {
     for (bool secondName : {false, true}) {
         SCOPED_TRACE(secondName ? "written in place" : "written by replacing");
         const fs::path settings = Dir() / "settings.ini";
         WriteAll(settings, "[Options]\nSlide Size=5\n");
         if (secondName) fs::create_hard_link(settings, Dir() / "second.ini");
-        SwitchedLock other(settings);
-        // A child of its own: the waits are counted for a whole run of the program.
+        ForeignLock other(settings, true);
+        ASSERT_TRUE(other.Held());
         const int code = RunInChild([&] {
-            auto routine = [&](const std::function<void(TIniFile&)>& Body) {
-                const auto start = std::chrono::steady_clock::now();
-                TIniFile ini(settings.string());
-                Body(ini);
-                return SecondsSince(start);
-            };
-            auto write = [](const char* Key, int Value) {
-                return [=](TIniFile& Ini) { Ini.WriteInteger("Keys", Key, Value); };
-            };
-            if (!other.Take()) return 100;
-            // The start-up's routines: the first waits, the others do not.
-            const double first =
-                routine([](TIniFile& Ini) { Ini.ReadInteger("Options", "Slide Size", 3); }) +
-                routine(write("a", 1)) + routine(write("b", 2));
-            if (!other.Release()) return 100;
-            routine(write("c", 3)); // had at once
-            if (!other.Take()) return 100;
-            const double second = routine(write("d", 4)) + routine(write("e", 5));
-            if (!other.Release()) return 100;
-            routine(write("f", 6));
-            if (!other.Take()) return 100;
-            const double third = routine(write("g", 7)) + routine(write("h", 8));
-            std::printf("waits of %.2f, %.2f and %.2f s\n", first, second, third);
+            const auto start = std::chrono::steady_clock::now();
+            if (TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 3) != 5) return 1;
+            for (int size = 3; size <= 8; ++size)
+                TIniFile(settings.string()).WriteInteger("Options", "Slide Size", size);
+            TIniFile(settings.string()).WriteBool("Options", "SlideSound", false);
+            TIniFile(settings.string()).WriteInteger("WindowPos\\SlideWindow", "Top", 10);
+            const double waited = SecondsSince(start);
+            std::printf("nine routines took %.2f s\n", waited);
             std::fflush(stdout);
-            if (first < 1.4 || second < 1.4) return 1;
-            if (first > 2.5 || second > 2.5) return 2;
-            return first + second + third > 3.5 ? 3 : 0;
+            return waited < 1.4 ? 2 : waited > 2.5 ? 3 : 0;
         });
-        EXPECT_EQ(code, 0) << "1: did not wait, 2: waited more than once while the lock was "
-                              "held, 3: the waits of the run add up to more than three seconds";
-        EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=5\n\n[Keys]\na=1\nb=2\nc=3\nd=4\n"
-                                     "e=5\nf=6\ng=7\nh=8\n");
+        EXPECT_EQ(code, 0) << "1: read wrong, 2: did not wait, 3: waited more than once";
+        EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=8\nSlideSound=0\n\n"
+                                     "[WindowPos\\SlideWindow]\nTop=10\n");
         fs::remove(Dir() / "second.ini");
     }
 }

@@ -114,11 +114,23 @@ struct LockWaits {
     // A lock was given up, and no routine has had one at once since: another program
     // holds it for good, and waiting again would only freeze the window again.
     bool HeldElsewhere = false;
+    // The last file this run put in the settings file's place. That one had at once says
+    // nothing of the other program: it may not yet have come to take it.
+    dev_t MadeDev = 0;
+    ino_t MadeIno = 0;
 };
 
 LockWaits& Waits() {
     static LockWaits waits;
     return waits;
+}
+
+// The lock on the file was had at once.
+void HadAtOnce(int Fd) {
+    LockWaits& waits = Waits();
+    struct stat info {};
+    if (::fstat(Fd, &info) == 0 && (info.st_dev != waits.MadeDev || info.st_ino != waits.MadeIno))
+        waits.HeldElsewhere = false;
 }
 
 // Takes an exclusive lock, waiting for it no longer than the longest wait and what the
@@ -129,7 +141,7 @@ bool TakeLock(int Fd) {
     LockWaits& waits = Waits();
     for (;;) {
         if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
-            waits.HeldElsewhere = false;
+            HadAtOnce(Fd);
             return true;
         }
         if (errno != EINTR) break;
@@ -195,7 +207,7 @@ int Lock::Hold(const std::string& Path, struct stat& Now) {
 bool Lock::TryHold(const std::string& Path, UniqueFd& File, const struct stat& Info) {
     if (LockedHere().contains({Info.st_dev, Info.st_ino})) return true;
     if (::flock(File.Get(), LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
-    Waits().HeldElsewhere = false;
+    HadAtOnce(File.Get());
     struct stat now {};
     if (::stat(Path.c_str(), &now) != 0 || now.st_dev != Info.st_dev || now.st_ino != Info.st_ino)
         return false; // replaced meanwhile
@@ -378,6 +390,8 @@ Outcome Replace(int Dir, const std::string& Base, int Old, const struct stat* Ol
         const int e = errno;
         return fail(OldInfo && (e == EPERM || e == EACCES) ? Outcome::InPlace : Outcome::Refused);
     }
+    Waits().MadeDev = info.st_dev;
+    Waits().MadeIno = info.st_ino;
     if (locked) {
         Locked = std::move(file);
         LockedInfo = info;
