@@ -9,6 +9,7 @@ PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchma
  libx11-dev libxtst-dev libxcb1-dev clang-format python3 \
  desktop-file-utils appstream groff-base dpkg-dev file \
  dbus-daemon at-spi2-core python3-pyatspi \
+ orca speech-dispatcher espeak-ng \
  xfwm4 icewm weston qt6-wayland"
 PKGS="$PKGS fluxbox fvwm3 i3-wm"
 PKGS="$PKGS metacity"

@@ -36,6 +36,11 @@ String TileName(int k) {
     return "Btn" + IntToStr(k);
 }
 
+// A cell's place as a screen reader says it, counted from 1.
+String PlaceName(int Row, int Column) {
+    return "row " + IntToStr(Row + 1) + ", column " + IntToStr(Column + 1);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -129,6 +134,11 @@ void TSlideWindow::BuildLayout() {
     BtnPanel->SetBevelOuter(bvNone);
     BtnPanel->Color = clGray;
     BtnPanel->AccessibleName = "Board";
+    // To a screen reader the board is a table of n x n cells: the tiles, and the empty cell.
+    BtnPanel->AccessibleRole = arGrid;
+    BtnPanel->OnGetAccessibleEmptyCell = [this](TObject* s, int r, int c, String& n, String& d) {
+        BtnPanelGetAccessibleEmptyCell(s, r, c, n, d);
+    };
 
     // Tile 1, the template of all the others.
     Btn1 = new TPanel(this);
@@ -198,10 +208,11 @@ void TSlideWindow::MakeArray(int n) {
     for (int row = 0; row < n; row++)
         for (int col = 0; col < n; col++)
             HomeCells.at(static_cast<size_t>(row * n + col)) = TPoint{col * s, row * s};
+    BtnPanel->SetAccessibleGrid(n, n);
     ScrambleBtnClick(this);
 }
 
-void TSlideWindow::ScrambleBtnClick(TObject*) {
+void TSlideWindow::ScrambleBtnClick(TObject* Sender) {
     Panel3->Tag = 0;
     Panel3->Caption = "0";
     BtnPanel->Visible = false;
@@ -233,8 +244,16 @@ void TSlideWindow::ScrambleBtnClick(TObject*) {
 
     Busy = false;
     BtnPanel->Visible = true;
+    // Start's deal is announced; the one at start-up is not, while the window itself is
+    // being read out, and a new size announces its own.
+    if (Sender != this) AnnounceDeal();
     CheckForWin();
     PlayWave("click");
+}
+
+void TSlideWindow::AnnounceDeal() {
+    const String n = IntToStr(BtnPanel->AccessibleRows());
+    Announce("New " + n + " by " + n + " board");
 }
 
 // Half of all random arrangements cannot be solved. Exchanging the two highest tiles
@@ -293,6 +312,8 @@ void TSlideWindow::CheckForWin() {
     if (count == TileCount) {
         PlayWave("win");
         Busy = true;
+        const int moves = Panel3->Tag;
+        Announce("Solved in " + IntToStr(moves) + (moves == 1 ? " move" : " moves"));
     }
 }
 
@@ -351,6 +372,7 @@ bool TSlideWindow::PositionIsVacant(TPoint P) {
 void TSlideWindow::Btn1MouseDown(TObject* Sender, TMouseButton Button, TShiftState, int, int) {
     auto* tile = dynamic_cast<TPanel*>(Sender);
     if (Busy || !tile || Button != mbLeft) return;
+    if (tile->Tag < 0 || tile->Tag >= TileCount) return; // a tile parked off a smaller board
 
     const int L = tile->Left, T = tile->Top, W = tile->Width, H = tile->Height;
     bool up = PositionIsVacant(TPoint{L, T - H});
@@ -371,6 +393,7 @@ void TSlideWindow::Btn1MouseDown(TObject* Sender, TMouseButton Button, TShiftSta
     if (right) tile->Left = L + W;
 
     if (up || down || left || right) {
+        Announce(String(tile->Caption) + ", " + PlaceName(tile->Top / H, tile->Left / W));
         AddMove();
         CheckForWin();
     }
@@ -387,6 +410,7 @@ void TSlideWindow::FormKeyPress(TObject*, char& Key) {
     Busy = false;
     Panel3->Tag = 0;
     Panel3->Caption = "0";
+    Announce(Panel3->GetAccessibleName());
 }
 
 // The arrows slide the tile that lies beyond the empty cell, seen from the arrow's
@@ -444,12 +468,17 @@ TPanel* TSlideWindow::TileBesideEmptyCell(int Dx, int Dy) {
 void TSlideWindow::Btn1GetAccessibleDescription(TObject* Sender, String& Text) {
     auto* tile = dynamic_cast<TPanel*>(Sender);
     if (!tile || tile->Width <= 0 || tile->Height <= 0) return;
-    Text = "row " + IntToStr(tile->Top / tile->Height + 1) + ", column " +
-           IntToStr(tile->Left / tile->Width + 1);
+    Text = PlaceName(tile->Top / tile->Height, tile->Left / tile->Width);
 }
 
 void TSlideWindow::Panel3GetAccessibleName(TObject*, String& Text) {
     Text = "Moves: " + Text; // the caption's digits
+}
+
+void TSlideWindow::BtnPanelGetAccessibleEmptyCell(TObject*, int Row, int Column, String& Name,
+                                                  String& Description) {
+    Name = "empty";
+    Description = PlaceName(Row, Column);
 }
 
 // ---------------------------------------------------------------------------------
@@ -473,6 +502,7 @@ void TSlideWindow::N3x3Click(TObject* Sender) {
     Application->ProcessMessages(); // repaint without the board before rebuilding it
     MakeArray(n);
     BtnPanel->Visible = true;
+    AnnounceDeal();
     PlayWave("click");
 
     const int w = n * Btn1->Width;

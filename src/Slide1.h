@@ -49,6 +49,8 @@ class TSlideWindow : public TForm {
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void Btn1GetAccessibleDescription(TObject* Sender, String& Text);
     void Panel3GetAccessibleName(TObject* Sender, String& Text);
+    void BtnPanelGetAccessibleEmptyCell(TObject* Sender, int Row, int Column, String& Name,
+                                        String& Description);
     void Save1Click(TObject* Sender);
     void FormDestroy(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
@@ -73,6 +75,7 @@ class TSlideWindow : public TForm {
     // Room for every cell of the largest board, and one to spare.
     static constexpr std::size_t CellSlots = MaxSize * MaxSize + 1;
     void BuildLayout();
+    void AnnounceDeal();
     void MakeDealSolvable(std::array<TPoint, CellSlots>& Slots) const;
     TPanel* TileAt(TPoint P);
     TPanel* TileBesideEmptyCell(int Dx, int Dy);

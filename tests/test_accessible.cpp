@@ -1,11 +1,14 @@
 // What a screen reader is told of the window: tiles as buttons named by their number
-// and described by their place, the move counter, the board, and the press on a tile.
+// and described by their place, the move counter, the board as a table of its cells, the
+// press on a tile, and what the window announces while a screen reader listens.
 #include "GameFixture.h"
+#include "vcl/ScreenReader.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -34,6 +37,12 @@ class AccessibleTest : public GameTest {
         std::multiset<std::string> names;
         for (int k = 1; k <= Count; k++)
             names.insert(IntToStr(k));
+        return names;
+    }
+    // The tiles of an n x n board and its empty cell.
+    std::multiset<std::string> Cells(int n) {
+        std::multiset<std::string> names = Numbers(n * n - 1);
+        names.insert("empty");
         return names;
     }
     bool Press(TControl* Control) {
@@ -73,7 +82,7 @@ TEST_F(AccessibleTest, TheBoardListsTheTilesInPlayAlone) {
     EXPECT_EQ(Text(w->BtnPanel, QAccessible::Name), "Board");
     EXPECT_EQ(BoardChildren(), Numbers(1)) << "before the start-up: the template tile";
     StartUp();
-    EXPECT_EQ(BoardChildren(), Numbers(8));
+    EXPECT_EQ(BoardChildren(), Cells(3));
     for (int k : {9, 40, 63}) {
         EXPECT_TRUE(Accessible(Tile(k))->state().invisible) << k;
         EXPECT_EQ(Accessible(w->BtnPanel)->indexOfChild(Accessible(Tile(k))), -1) << k;
@@ -81,8 +90,79 @@ TEST_F(AccessibleTest, TheBoardListsTheTilesInPlayAlone) {
     EXPECT_FALSE(Accessible(Tile(8))->state().invisible);
     for (int n : {8, 4, 7}) {
         w->MakeArray(n);
-        EXPECT_EQ(BoardChildren(), Numbers(n * n - 1)) << n;
+        EXPECT_EQ(BoardChildren(), Cells(n)) << n;
     }
+}
+
+// Row by row, the name and place of each cell of the table.
+TEST_F(AccessibleTest, TheBoardIsATableOfItsCellsTheEmptyOneIncluded) {
+    StartUp();
+    QAccessibleInterface* board = Accessible(w->BtnPanel);
+    EXPECT_EQ(board->role(), QAccessible::Table);
+    auto read = [&](int n) {
+        QAccessibleTableInterface* table = board->tableInterface();
+        EXPECT_TRUE(table);
+        if (!table) return std::vector<int>{};
+        EXPECT_EQ(table->rowCount(), n);
+        EXPECT_EQ(table->columnCount(), n);
+        EXPECT_EQ(table->cellAt(n, 0), nullptr);
+        EXPECT_EQ(table->cellAt(0, -1), nullptr);
+        std::vector<int> cells;
+        for (int r = 0; r < n; r++)
+            for (int c = 0; c < n; c++) {
+                QAccessibleInterface* cell = table->cellAt(r, c);
+                EXPECT_TRUE(cell) << r << "," << c;
+                if (!cell) return cells;
+                const std::string name = cell->text(QAccessible::Name).toStdString();
+                cells.push_back(name == "empty" ? 0 : std::stoi(name));
+                EXPECT_EQ(cell->text(QAccessible::Description).toStdString(),
+                          "row " + IntToStr(r + 1) + ", column " + IntToStr(c + 1));
+                QAccessibleTableCellInterface* place = cell->tableCellInterface();
+                EXPECT_TRUE(place && place->rowIndex() == r && place->columnIndex() == c)
+                    << name << " at " << r << "," << c;
+                EXPECT_FALSE(cell->state().invisible) << name;
+                EXPECT_EQ(cell->parent(), board) << name;
+                EXPECT_GE(board->indexOfChild(cell), 0) << name;
+                EXPECT_TRUE(cell->rect().isValid()) << name;
+            }
+        return cells;
+    };
+    EXPECT_EQ(read(3), FirstBoard(3));
+    GameTest::Press(6); // into the empty cell on its left: the empty cell follows
+    EXPECT_EQ(read(3), Moved(FirstBoard(3), 6));
+    const QRect gap = Accessible(w->BtnPanel)->tableInterface()->cellAt(2, 2)->rect();
+    EXPECT_EQ(gap, QRect(Tile(6)->Widget()->mapToGlobal(QPoint(0, 0)), Tile(6)->Widget()->size())
+                       .translated(80, 0))
+        << "the empty cell lies where tile 6 stood";
+
+    for (int n : {4, 8}) {
+        w->MakeArray(n);
+        Arrange(Solved(n));
+        EXPECT_EQ(read(n), Solved(n)) << n;
+    }
+    w->MakeArray(3);
+    Arrange(Solved(3));
+    EXPECT_EQ(read(3), Solved(3)) << "no parked tile shows on the smaller board";
+}
+
+// A client that still holds the tiles of a larger board presses them after a change to
+// a smaller one: a parked tile offers no press, and a press that reaches it anyway moves
+// nothing and counts nothing.
+TEST_F(AccessibleTest, AParkedTileCannotBePressed) {
+    StartUp();
+    w->MakeArray(8);
+    w->MakeArray(3);
+    const std::vector<int> start = Board();
+    for (int k : {9, 10, 40, 63}) {
+        EXPECT_FALSE(Press(Tile(k))) << k;
+        Accessible(Tile(k))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        GameTest::Press(k);
+        w->Btn1MouseDown(Tile(k), mbLeft, ssLeft, 5, 5);
+        EXPECT_EQ(Board(), start) << k;
+        EXPECT_EQ(Count(), 0) << k;
+        EXPECT_EQ(Tile(k)->Left, -150) << k;
+    }
+    EXPECT_TRUE(Press(Tile(6))) << "the tiles in play still offer it";
 }
 
 TEST_F(AccessibleTest, TheCounterReadsMovesAndFollowsTheDigits) {
@@ -119,6 +199,152 @@ TEST_F(AccessibleTest, ATilesPressIsALeftPress) {
     // Only what takes presses offers one.
     for (TControl* c : std::vector<TControl*>{w->BtnPanel, w->Panel3, w->Panel1})
         EXPECT_FALSE(Press(c)) << c->Name;
+}
+
+// What a screen reader hears while it listens: each event the window tells it, with the
+// name and role of its object read at that moment.
+struct Heard {
+    QAccessible::Event type;
+    QAccessible::Role role;
+    std::string name;
+};
+std::vector<Heard> heard;
+
+void Hear(QAccessibleEvent* Event) {
+    QAccessibleInterface* object = Event->accessibleInterface();
+    if (!object) return;
+    heard.push_back({Event->type(), object->role(), object->text(QAccessible::Name).toStdString()});
+}
+
+class ListeningTest : public AccessibleTest {
+  protected:
+    void SetUp() override {
+        AccessibleTest::SetUp();
+        heard.clear();
+        SetScreenReaderObserver(Hear);
+    }
+    void TearDown() override {
+        SetScreenReaderObserver({});
+        heard.clear();
+        AccessibleTest::TearDown();
+    }
+    // What was announced since last asked: the notices that appeared.
+    std::vector<std::string> Announced() {
+        for (int i = 0; i < 5; i++)
+            QApplication::processEvents(); // announcements wait for the end of the turn
+        std::vector<std::string> said;
+        for (const Heard& h : heard)
+            if (h.type == QAccessible::ObjectShow && h.role == QAccessible::Notification)
+                said.push_back(h.name);
+        heard.clear();
+        return said;
+    }
+    // Lets the end of the turn come; forgets what was heard unless told to keep it.
+    void Settle(bool Forget = true) {
+        for (int i = 0; i < 5; i++)
+            QApplication::processEvents();
+        if (Forget) heard.clear();
+    }
+    bool HeardOf(QAccessible::Event Type, QAccessible::Role Role, const std::string& Name) {
+        return std::any_of(heard.begin(), heard.end(), [&](const Heard& h) {
+            return h.type == Type && h.role == Role && h.name == Name;
+        });
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(ListeningTest, MovesWinsDealsAndResetsAreAnnounced) {
+    StartUp(); // 1 7 2 / 3 8 4 / 5 _ 6
+    EXPECT_EQ(Announced(), Lines{}) << "the start-up deal is not announced";
+    const std::vector<std::pair<std::function<void()>, Lines>> acts = {
+        {[&] { GameTest::Press(6); }, {"6, row 3, column 2"}},
+        {[&] { QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Down); }, {"4, row 3, column 3"}},
+        {[&] { Press(Tile(8)); }, {"8, row 2, column 3"}},
+        {[&] { GameTest::Press(1); }, {}},
+        {[&] { Type('D'); }, {"Moves: 0"}},
+        {[&] { QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space); }, {"New 3 by 3 board"}},
+        {[&] { w->N4x4->Click(); }, {"New 4 by 4 board"}},
+    };
+    for (const auto& [act, said] : acts) {
+        act();
+        EXPECT_EQ(Announced(), said) << (said.empty() ? "nothing" : said[0]);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), w->BitBtn1->Widget()) << "the focus stays on Start";
+
+    // The winning move and the win are said as one, once; after it nothing moves.
+    w->MakeArray(3);
+    Arrange(Exchanged(Solved(3), 8, 0)); // 1 2 3 / 4 5 6 / 7 _ 8
+    Announced();
+    GameTest::Press(8);
+    EXPECT_EQ(Announced(), Lines{"8, row 3, column 2. Solved in 1 move"});
+    GameTest::Press(8);
+    EXPECT_EQ(Announced(), Lines{});
+    for (const auto& [act, said] : std::vector<std::pair<std::function<void()>, Lines>>{
+             {[&] { Type('D'); }, {"Moves: 0"}},
+             {[&] { GameTest::Press(8); }, {"8, row 3, column 3"}},
+             {[&] { GameTest::Press(8); }, {"8, row 3, column 2. Solved in 2 moves"}},
+         }) {
+        act();
+        EXPECT_EQ(Announced(), said) << said[0];
+    }
+}
+
+// A screen reader that keeps what it read learns of each change: the empty cell's new
+// place after a move, and which tiles and empty cells come and go with a new size.
+TEST_F(ListeningTest, TheChangesOfTheCellsAreAnnounced) {
+    StartUp();
+    Settle();
+    GameTest::Press(6);
+    Settle(false);
+    EXPECT_TRUE(HeardOf(QAccessible::DescriptionChanged, QAccessible::Cell, "empty"));
+    EXPECT_TRUE(HeardOf(QAccessible::DescriptionChanged, QAccessible::Button, "6"));
+
+    for (const auto& [from, to] : std::vector<std::pair<int, int>>{{3, 4}, {4, 3}}) {
+        w->MakeArray(from);
+        Settle();
+        w->MakeArray(to);
+        Settle(false);
+        const QAccessible::Event change =
+            to > from ? QAccessible::ObjectShow : QAccessible::ObjectHide;
+        const int low = std::min(from, to), high = std::max(from, to);
+        for (int k = low * low; k < high * high; k++)
+            EXPECT_TRUE(HeardOf(change, QAccessible::Button, IntToStr(k)))
+                << from << " to " << to << ": " << k;
+        EXPECT_TRUE(HeardOf(QAccessible::ObjectReorder, QAccessible::Table, "Board"));
+        EXPECT_EQ(BoardChildren(), Cells(to));
+    }
+}
+
+TEST_F(AccessibleTest, NothingIsMadeToAnnounceWithoutAScreenReader) {
+    ASSERT_FALSE(ScreenReaderListens());
+    StartUp();
+    const int children = Accessible(w)->childCount();
+    GameTest::Press(6);
+    Type('D');
+    QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space);
+    for (int i = 0; i < 5; i++)
+        QApplication::processEvents();
+    EXPECT_EQ(AnnouncementsOf(w->Widget()), nullptr);
+    EXPECT_EQ(Accessible(w)->childCount(), children) << "no status bar was made";
+}
+
+TEST_F(ListeningTest, TheWindowAnnouncesFromAStatusBarThatIsNeverShown) {
+    StartUp();
+    const int children = Accessible(w)->childCount();
+    GameTest::Press(6);
+    Announced();
+    QAccessibleInterface* window = Accessible(w);
+    ASSERT_EQ(window->childCount(), children + 1);
+    QAccessibleInterface* bar = window->child(children);
+    EXPECT_EQ(bar->role(), QAccessible::StatusBar);
+    EXPECT_TRUE(bar->state().invisible);
+    EXPECT_EQ(bar->parent(), window);
+    EXPECT_EQ(window->indexOfChild(bar), children);
+    ASSERT_EQ(bar->childCount(), 1);
+    EXPECT_EQ(bar->child(0)->role(), QAccessible::Notification);
+    EXPECT_EQ(bar->child(0)->text(QAccessible::Name).toStdString(), "6, row 3, column 2");
+    EXPECT_EQ(bar->child(0)->parent(), bar);
 }
 
 } // namespace

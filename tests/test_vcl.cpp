@@ -133,6 +133,9 @@ TEST_F(FormTest, ControlBoundsReadBackAtOnceAlsoWhenHidden) {
     EXPECT_EQ(QRect(tile->Left, tile->Top, tile->Width, tile->Height), QRect(-150, -150, 48, 47));
     EXPECT_FALSE(tile->Widget()->isVisible());
     tile->Visible = true;
+    EXPECT_FALSE(tile->Widget()->isVisible()) << "wholly outside its parent, it stays hidden";
+    tile->Left = 0;
+    tile->Top = 0;
     EXPECT_TRUE(tile->Widget()->isVisible());
 
     // A control waits hidden, not as a window of its own, until it has a parent; its

@@ -6,15 +6,70 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <vector>
 
 namespace {
 
+class PanelAccessible;
+
+// A cell of a grid that no child lies on. The k-th empty cell, counted row by row, is
+// the same object wherever it is, so that a screen reader that keeps what it read learns
+// of a move from the cell's new description.
+class EmptyCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+  public:
+    EmptyCell(PanelWidget* Grid, int Index) : grid(Grid), index(Index) {}
+
+    bool isValid() const override { return !grid.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text T) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType T) override {
+        return T == QAccessible::TableCellInterface
+                   ? static_cast<QAccessibleTableCellInterface*>(this)
+                   : nullptr;
+    }
+
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return Place().x(); }
+    int rowIndex() const override { return Place().y(); }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+  private:
+    PanelAccessible* Grid() const;
+    // (column, row) of this cell now, or (-1, -1) when fewer cells are empty.
+    QPoint Place() const;
+    QPointer<PanelWidget> grid;
+    int index;
+};
+
 // A panel as a screen reader sees it: the name, role and description its control
-// gives, a press for a panel that takes mouse presses, and only the children that lie
-// on it.
-class PanelAccessible : public QAccessibleWidget {
+// gives, a press for a panel that takes mouse presses while it lies on its parent, and
+// only the children that lie on it. A panel in the role of a grid is a table whose
+// cells are its children and its empty cells; its children are then the table's cells.
+class PanelAccessible : public QAccessibleWidget,
+                        public QAccessibleTableInterface,
+                        public QAccessibleTableCellInterface {
   public:
     explicit PanelAccessible(PanelWidget* Widget) : QAccessibleWidget(Widget) {}
+    ~PanelAccessible() override {
+        for (QAccessible::Id id : emptyIds)
+            QAccessible::deleteAccessibleInterface(id);
+    }
 
     PanelWidget* Panel() const { return static_cast<PanelWidget*>(widget()); }
     TControl* Control() const { return Panel()->Control(); }
@@ -25,6 +80,8 @@ class PanelAccessible : public QAccessibleWidget {
                 return QAccessible::Button;
             case arLabel:
                 return QAccessible::StaticText;
+            case arGrid:
+                return QAccessible::Table;
             case arDefault:
                 break;
             }
@@ -46,34 +103,163 @@ class PanelAccessible : public QAccessibleWidget {
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        if (!LiesOnParent(widget(), widget()->geometry())) {
+        if (!OnParent()) {
             s.invisible = true;
             s.offscreen = true;
         }
         return s;
     }
 
-    int childCount() const override { return static_cast<int>(Shown().size()); }
+    void* interface_cast(QAccessible::InterfaceType T) override {
+        if (T == QAccessible::TableInterface)
+            return IsGrid() ? static_cast<QAccessibleTableInterface*>(this) : nullptr;
+        if (T == QAccessible::TableCellInterface)
+            return GridAround() ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+        return QAccessibleWidget::interface_cast(T);
+    }
+
+    int childCount() const override {
+        return static_cast<int>(Shown().size() + EmptyPlaces().size());
+    }
     QAccessibleInterface* child(int Index) const override {
         const QList<QWidget*> shown = Shown();
-        if (Index < 0 || Index >= shown.size()) return nullptr;
-        return QAccessible::queryAccessibleInterface(shown[Index]);
+        if (Index >= 0 && Index < shown.size())
+            return QAccessible::queryAccessibleInterface(shown[Index]);
+        const int k = Index - static_cast<int>(shown.size());
+        return k >= 0 && k < static_cast<int>(EmptyPlaces().size()) ? Empty(k) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* Child) const override {
         if (!Child) return -1;
-        return static_cast<int>(Shown().indexOf(qobject_cast<QWidget*>(Child->object())));
+        const QList<QWidget*> shown = Shown();
+        if (QObject* o = Child->object())
+            return static_cast<int>(shown.indexOf(qobject_cast<QWidget*>(o)));
+        for (int k = 0; k < static_cast<int>(EmptyPlaces().size()); k++)
+            if (Empty(k) == Child) return static_cast<int>(shown.size()) + k;
+        return -1;
     }
 
     QStringList actionNames() const override {
         TControl* c = Control();
-        return c && c->OnMouseDown ? QStringList{pressAction()} : QStringList{};
+        return c && c->OnMouseDown && OnParent() ? QStringList{pressAction()} : QStringList{};
     }
     void doAction(const QString& Name) override {
         if (Name == pressAction() && actionNames().contains(Name)) Panel()->PressLeft();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    // ---- as a table, when a grid
+
+    int rowCount() const override { return IsGrid() ? Control()->AccessibleRows() : 0; }
+    int columnCount() const override { return IsGrid() ? Control()->AccessibleColumns() : 0; }
+    QAccessibleInterface* cellAt(int Row, int Column) const override {
+        if (Row < 0 || Column < 0 || Row >= rowCount() || Column >= columnCount()) return nullptr;
+        const QPoint place(Column, Row);
+        for (QWidget* w : Shown())
+            if (PlaceOf(w) == place) return QAccessible::queryAccessibleInterface(w);
+        const std::vector<QPoint> empty = EmptyPlaces();
+        for (size_t k = 0; k < empty.size(); k++)
+            if (empty[k] == place) return Empty(static_cast<int>(k));
+        return nullptr;
+    }
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QString columnDescription(int) const override { return {}; }
+    QString rowDescription(int) const override { return {}; }
+    int selectedCellCount() const override { return 0; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    // Something on the grid changed: at the end of this turn of the event loop, tell a
+    // screen reader which empty cells moved, appeared or went.
+    void modelChange(QAccessibleTableModelChangeEvent*) override {
+        if (notePending) return;
+        notePending = true;
+        QTimer::singleShot(0, widget(), [grid = Panel()] {
+            if (auto* a =
+                    dynamic_cast<PanelAccessible*>(QAccessible::queryAccessibleInterface(grid)))
+                a->NoteEmptyCells();
+        });
+    }
+
+    // ---- as a cell, when on a grid
+
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override {
+        return GridAround() ? GridAround()->PlaceOf(widget()).x() : -1;
+    }
+    int rowIndex() const override {
+        return GridAround() ? GridAround()->PlaceOf(widget()).y() : -1;
+    }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return GridAround(); }
+
+    // ---- for the empty cells
+
+    bool IsGrid() const {
+        TControl* c = Control();
+        return c && c->AccessibleRole == arGrid;
+    }
+    // The rectangle of a cell (column, row) on the panel.
+    QRect CellRect(QPoint Place) const {
+        const int w = columnCount() > 0 ? widget()->width() / columnCount() : 0;
+        const int h = rowCount() > 0 ? widget()->height() / rowCount() : 0;
+        return QRect(Place.x() * w, Place.y() * h, w, h);
+    }
+    // The cell (column, row) a child's centre lies on, or (-1, -1).
+    QPoint PlaceOf(const QWidget* Child) const {
+        const QPoint centre = Child->geometry().center();
+        const int w = columnCount() > 0 ? widget()->width() / columnCount() : 0;
+        const int h = rowCount() > 0 ? widget()->height() / rowCount() : 0;
+        if (w <= 0 || h <= 0 || centre.x() < 0 || centre.y() < 0) return {-1, -1};
+        const QPoint place(centre.x() / w, centre.y() / h);
+        if (place.x() >= columnCount() || place.y() >= rowCount()) return {-1, -1};
+        return place;
+    }
+    // The cells no child lies on, row by row.
+    std::vector<QPoint> EmptyPlaces() const {
+        std::vector<QPoint> empty;
+        if (!IsGrid()) return empty;
+        const int rows = rowCount(), columns = columnCount();
+        std::vector<bool> taken(static_cast<size_t>(rows * columns), false);
+        for (QWidget* w : Shown())
+            if (const QPoint p = PlaceOf(w); p.x() >= 0)
+                taken[static_cast<size_t>(p.y() * columns + p.x())] = true;
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < columns; c++)
+                if (!taken[static_cast<size_t>(r * columns + c)]) empty.emplace_back(c, r);
+        return empty;
+    }
+    // The k-th empty cell's object, made when first asked for.
+    QAccessibleInterface* Empty(int K) const {
+        while (static_cast<int>(emptyIds.size()) <= K)
+            emptyIds.push_back(QAccessible::registerAccessibleInterface(
+                new EmptyCell(Panel(), static_cast<int>(emptyIds.size()))));
+        return QAccessible::accessibleInterface(emptyIds[static_cast<size_t>(K)]);
+    }
+
   private:
+    bool OnParent() const { return LiesOnParent(widget(), widget()->geometry()); }
+
+    // The grid this panel is a cell of, if any.
+    PanelAccessible* GridAround() const {
+        auto* parent = qobject_cast<PanelWidget*>(widget()->parentWidget());
+        auto* grid =
+            parent ? dynamic_cast<PanelAccessible*>(QAccessible::queryAccessibleInterface(parent))
+                   : nullptr;
+        return grid && grid->IsGrid() && OnParent() ? grid : nullptr;
+    }
+
     // The child widgets a screen reader is told about, in the order they were made.
     QList<QWidget*> Shown() const {
         QList<QWidget*> shown;
@@ -83,14 +269,107 @@ class PanelAccessible : public QAccessibleWidget {
                 shown.append(w);
         return shown;
     }
+
+    // Tells what changed of the empty cells since last told: one that moved has a new
+    // description, one that appeared or went is shown or hidden, and the grid's list of
+    // children changed with them. Nothing is told while the panel is hidden.
+    void NoteEmptyCells() {
+        notePending = false;
+        if (!ScreenReaderListens() || !widget()->isVisible()) return;
+        const std::vector<QPoint> now = EmptyPlaces();
+        const size_t before = noted.size();
+        for (size_t k = 0; k < std::max(before, now.size()); k++) {
+            QAccessibleInterface* cell = Empty(static_cast<int>(k));
+            if (k >= before || k >= now.size()) {
+                QAccessibleEvent shown(cell, k < now.size() ? QAccessible::ObjectShow
+                                                            : QAccessible::ObjectHide);
+                Tell(shown);
+            } else if (noted[k] != now[k]) {
+                QAccessibleEvent described(cell, QAccessible::DescriptionChanged);
+                Tell(described);
+            }
+        }
+        if (before != now.size()) {
+            QAccessibleEvent reordered(widget(), QAccessible::ObjectReorder);
+            Tell(reordered);
+        }
+        noted = now;
+    }
+
+    mutable std::vector<QAccessible::Id> emptyIds;
+    std::vector<QPoint> noted; // the empty cells as a screen reader was last told of them
+    bool notePending = false;
+};
+
+PanelAccessible* EmptyCell::Grid() const {
+    return grid ? dynamic_cast<PanelAccessible*>(QAccessible::queryAccessibleInterface(grid.data()))
+                : nullptr;
+}
+
+QAccessibleInterface* EmptyCell::parent() const {
+    return Grid();
+}
+
+QPoint EmptyCell::Place() const {
+    const PanelAccessible* g = Grid();
+    if (!g) return {-1, -1};
+    const std::vector<QPoint> empty = g->EmptyPlaces();
+    return index < static_cast<int>(empty.size()) ? empty[static_cast<size_t>(index)]
+                                                  : QPoint(-1, -1);
+}
+
+QString EmptyCell::text(QAccessible::Text T) const {
+    const QPoint place = Place();
+    TControl* c = grid ? grid->Control() : nullptr;
+    if (!c || place.x() < 0 || !c->OnGetAccessibleEmptyCell) return {};
+    String name, description;
+    c->OnGetAccessibleEmptyCell(c, place.y(), place.x(), name, description);
+    if (T == QAccessible::Name) return QString::fromStdString(name);
+    if (T == QAccessible::Description) return QString::fromStdString(description);
+    return {};
+}
+
+QRect EmptyCell::rect() const {
+    const PanelAccessible* g = Grid();
+    const QPoint place = Place();
+    if (!g || place.x() < 0) return {};
+    return g->CellRect(place).translated(g->rect().topLeft());
+}
+
+QAccessible::State EmptyCell::state() const {
+    QAccessible::State s;
+    const PanelAccessible* g = Grid();
+    if (!g || Place().x() < 0 || g->state().invisible) {
+        s.invisible = true;
+        s.offscreen = true;
+    }
+    return s;
+}
+
+// A form's window, and the status bar it announces from once it has announced anything.
+class FormAccessible : public QAccessibleWidget {
+  public:
+    explicit FormAccessible(TFormWidget* Form) : QAccessibleWidget(Form, QAccessible::Window) {}
+
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + (AnnouncementsOf(widget()) ? 1 : 0);
+    }
+    QAccessibleInterface* child(int Index) const override {
+        const int widgets = QAccessibleWidget::childCount();
+        if (Index < widgets) return QAccessibleWidget::child(Index);
+        return Index == widgets ? AnnouncementsOf(widget()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* Child) const override {
+        if (Child && Child == AnnouncementsOf(widget())) return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(Child);
+    }
 };
 
 QAccessibleInterface* Factory(const QString& ClassName, QObject* Object) {
     if (ClassName == QLatin1String(PanelWidget::staticMetaObject.className()))
         if (auto* panel = qobject_cast<PanelWidget*>(Object)) return new PanelAccessible(panel);
     if (ClassName == QLatin1String(TFormWidget::staticMetaObject.className()))
-        if (auto* form = qobject_cast<TFormWidget*>(Object))
-            return new QAccessibleWidget(form, QAccessible::Window);
+        if (auto* form = qobject_cast<TFormWidget*>(Object)) return new FormAccessible(form);
     return nullptr;
 }
 

@@ -110,6 +110,11 @@ void TControl::SetGeometry(const QRect& Bounds) {
     if (!w) return;
     const QRect old = w->geometry();
     w->setGeometry(Bounds);
+    if (LiesOnParent(w, old) != LiesOnParent(w, Bounds)) ShowIfSeen();
+    if (old.size() != Bounds.size()) // children may now lie on it, or off it
+        for (QObject* child : w->children())
+            if (auto* link = dynamic_cast<ControlLink*>(child); link && link->Control())
+                link->Control()->ShowIfSeen();
     AnnounceMove(w, old, static_cast<bool>(OnGetAccessibleDescription));
 }
 
@@ -145,8 +150,16 @@ bool TControl::GetVisible() const {
 
 void TControl::SetVisible(bool V) {
     d->visible = V;
-    // Without a parent the widget would become a window of its own: it waits hidden.
-    if (QWidget* w = Widget(); w && w->parentWidget()) w->setVisible(V);
+    ShowIfSeen();
+    if (V) AnnounceCellsChanged(Widget()); // its cells changed unheard while it was hidden
+}
+
+void TControl::ShowIfSeen() {
+    // Without a parent the widget would become a window of its own: it waits hidden. A
+    // widget that lies wholly outside its parent stays hidden too, so that hiding and
+    // showing the parent concerns only the children that can be seen.
+    if (QWidget* w = Widget(); w && w->parentWidget())
+        w->setVisible(d->visible && LiesOnParent(w, w->geometry()));
 }
 
 String TControl::GetCaption() const {
@@ -170,6 +183,16 @@ String TControl::GetAccessibleDescription() {
     String description;
     if (OnGetAccessibleDescription) OnGetAccessibleDescription(this, description);
     return description;
+}
+
+void TControl::SetAccessibleGrid(int Rows, int Columns) {
+    gridRows = std::max(Rows, 0);
+    gridColumns = std::max(Columns, 0);
+    AnnounceCellsChanged(Widget());
+}
+
+void TControl::Announce(const String& Text) {
+    ::Announce(Widget(), QString::fromStdString(Text));
 }
 
 void TControl::SetColor(TColor V) {
@@ -207,7 +230,7 @@ void TControl::SetParent(TControl* V) {
     const QRect bounds = w->geometry();
     w->setParent(V ? V->Widget() : nullptr);
     w->setGeometry(bounds);
-    if (w->parentWidget() && d->visible) w->show();
+    ShowIfSeen();
     ChainTabOrder(w->window());
 }
 

@@ -18,9 +18,11 @@ using TMouseEvent =
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 
 // What a screen reader is told a control is; by default a panel is a plain pane and a
-// button a push button.
-enum TAccessibleRole { arDefault, arButton, arLabel };
+// button a push button. A grid is a panel read as a table (see SetAccessibleGrid).
+enum TAccessibleRole { arDefault, arButton, arLabel, arGrid };
 using TAccessibleTextEvent = std::function<void(TObject* Sender, String& Text)>;
+using TAccessibleCellEvent =
+    std::function<void(TObject* Sender, int Row, int Column, String& Name, String& Description)>;
 
 // A control lives on a parent control (or directly on a form) and is owned by a
 // component, usually the form; owner and parent need not be the same.
@@ -81,6 +83,21 @@ class TControl : public TComponent {
     String GetAccessibleName();
     String GetAccessibleDescription();
 
+    // A panel in the role arGrid is read as a table of Rows x Columns equal cells over
+    // its area (none until this is called): each cell is the child whose centre lies on
+    // it or, where none does, an empty cell, which OnGetAccessibleEmptyCell names and
+    // describes (Row and Column from 0). Screen readers learn of the cells that change.
+    void SetAccessibleGrid(int Rows, int Columns);
+    int AccessibleRows() const { return gridRows; }
+    int AccessibleColumns() const { return gridColumns; }
+    TAccessibleCellEvent OnGetAccessibleEmptyCell;
+
+    // Has a listening screen reader say Text soon, wherever the keyboard focus is: what
+    // a player who does not see the window must hear of a change. What is announced in
+    // one turn of the event loop is said together, in order. Nothing happens, and
+    // nothing is made, while no screen reader listens.
+    void Announce(const String& Text);
+
     // The Qt widget behind the control; only the layer and tests use it.
     QWidget* Widget() const;
 
@@ -96,8 +113,12 @@ class TControl : public TComponent {
     String caption;
 
   private:
+    int gridRows = 0;
+    int gridColumns = 0;
     // Moves the widget, and tells a listening screen reader.
     void SetGeometry(const QRect& Bounds);
+    // Shows the widget while the control is visible and lies on its parent.
+    void ShowIfSeen();
     struct Impl;
     std::unique_ptr<Impl> d;
 };

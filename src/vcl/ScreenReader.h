@@ -1,14 +1,41 @@
 #pragma once
 // Tells a listening screen reader what changed on screen; private to the platform layer.
 #include <QRect>
+#include <QString>
 
+class QAccessibleInterface;
 class QWidget;
 
 // Whether any of the widget lies on its parent's area. A widget wholly outside it is
 // hidden from screen readers, as it is from the eye.
 bool LiesOnParent(const QWidget* Widget, const QRect& Geometry);
 
+#include <functional>
+
+class QAccessibleEvent;
+
+// Whether a screen reader listens: the desktop's accessibility service is active, or an
+// observer is set.
+bool ScreenReaderListens();
+// Hands an event to a listening screen reader (and to the observer).
+void Tell(QAccessibleEvent& Event);
+// Hears every event the layer tells screen readers, for tests; while one is set, a
+// screen reader counts as listening. An empty function removes it.
+void SetScreenReaderObserver(std::function<void(QAccessibleEvent* Event)> Observer);
+
 // Announce changes to a listening screen reader; nothing happens while none listens.
 void AnnounceNameChange(QWidget* Widget);
 // After a widget moved from Old; Described says whether its description follows it.
 void AnnounceMove(QWidget* Widget, const QRect& Old, bool Described);
+// After the cells of a widget read as a table may have changed (a child moved, the grid
+// changed, the widget was shown again); the table finds out which.
+void AnnounceCellsChanged(QWidget* Widget);
+
+// Has a listening screen reader say Text soon, from Widget's window, wherever the focus
+// is: what is announced during one turn of the event loop is said as one utterance, in
+// order. The window says it through a status bar that is never shown (a screen reader
+// speaks a notice that appears there whatever has the focus); it is made at the first
+// announcement, and nothing is made while no screen reader listens.
+void Announce(QWidget* Widget, const QString& Text);
+// That status bar of a window, once the window has announced something; else null.
+QAccessibleInterface* AnnouncementsOf(const QWidget* Window);

@@ -171,7 +171,7 @@ class View:
         self.counter = counter[0] if counter else None
 
     def tiles(self):
-        """{name: description} of the board's children."""
+        """{name: description} of the board's children: the tiles, and the empty cell."""
         return {t["name"]: t["description"] for t in self.board["children"]} if self.board else {}
 
     def tile_path(self, name):
@@ -221,8 +221,10 @@ def wait_events(reader, what, wanted):
 
 
 def screen_reader(ctx):
-    """Through AT-SPI: the tiles' names and places, "Moves: N" after moves, the changes
-    announced, a tile's press moving it, and only the tiles in play on the board."""
+    """Through AT-SPI: the cells' names and places, "Moves: N" after moves, the changes
+    announced, a tile's press moving it, only the tiles in play on the board, the tiles
+    that come and go with a size announced to a reader that keeps what it read, and a
+    press on a tile a client kept from a larger board moving nothing."""
     reader = ScreenReader(ctx.x, ctx.out)
     try:
         # Listening before the game starts: it learns of the listener as it joins the bus.
@@ -232,13 +234,17 @@ def screen_reader(ctx):
         game.start()
         board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
         expected = {str(k): place(FIRST_BOARD.index(k), 3) for k in range(1, 9)}
+        expected["empty"] = place(FIRST_BOARD.index(0), 3)
         view = wait_view(
-            reader, "the first board's eight tiles and their places", lambda v: v.tiles() == expected
+            reader, "the first board's eight tiles, the empty cell, and their places", lambda v: v.tiles() == expected
         )
         check(view.window["name"] == "Slide Puzzle", "the window reads %r" % view.window["name"])
         check(view.counter and view.counter["name"] == "Moves: 0", "the counter reads: %s" % view.describe())
-        check(view.board["role"] == "panel", "the board's role is %r" % view.board["role"])
+        check(view.board["role"] == "table", "the board's role is %r" % view.board["role"])
         for tile in view.board["children"]:
+            if tile["name"] == "empty":
+                check(tile["role"] == "table cell" and not tile["actions"], "the empty cell reads %s" % tile)
+                continue
             check(tile["role"] == "push button", "tile %s has the role %r" % (tile["name"], tile["role"]))
             check("Press" in tile["actions"], "tile %s offers %s" % (tile["name"], tile["actions"]))
         reader.ask(op="events")  # what the start-up announced
@@ -267,17 +273,41 @@ def screen_reader(ctx):
             "the board to stay as it was after a press on tile 1",
         )
 
-        # Size 4: fifteen tiles in play, whose places leave free the cell seen empty.
+        # Size 4: fifteen tiles in play, whose places leave free the cell seen empty, which
+        # is the empty cell's place. A reader that keeps what it read is told of the tiles
+        # that came on the board.
+        reader.ask(op="events")
         choose_size(game, board, 4)
         four = wait_board(game, 4, placed=True)
-        names = {str(k) for k in range(1, 16)}
+        names = {str(k) for k in range(1, 16)} | {"empty"}
         view = wait_view(reader, "fifteen tiles on the 4x4 board", lambda v: set(v.tiles()) == names)
-        free = {place(i, 4) for i in range(16)} - set(view.tiles().values())
+        tiles = {name: where for name, where in view.tiles().items() if name != "empty"}
+        free = {place(i, 4) for i in range(16)} - set(tiles.values())
         check(
-            free == {place(four.empty, 4)} and len(view.board["children"]) == 15,
-            "the places read leave free %s; the screen shows the empty cell at %s" % (free, place(four.empty, 4)),
+            free == {place(four.empty, 4)} == {view.tiles()["empty"]} and len(view.board["children"]) == 16,
+            "the places read leave free %s, the empty cell reads %s; the screen shows the empty cell at %s"
+            % (free, view.tiles()["empty"], place(four.empty, 4)),
         )
         check(view.counter["name"] == "Moves: 0", "the counter after the deal reads %r" % view.counter["name"])
+        wait_shown(reader, "tiles 9 to 15 to be announced shown", range(9, 16), 1)
+
+        # A client keeps the 4x4 board's cells; back at size 3, tiles 9 to 15 are announced
+        # hidden, and the client's presses on them move nothing and count nothing.
+        reader.ask(op="hold", app=APP, path=view.board_path)
+        choose_size(game, four, 3)
+        three = wait_board(game, 3, placed=True)
+        wait_shown(reader, "tiles 9 to 15 to be announced hidden", range(9, 16), 0)
+        for k in range(9, 16):
+            done = reader.ask(op="press held", name=str(k))
+            check(not done["done"], "the press on tile %d, parked off the 3x3 board, was taken" % k)
+        sync_with_menu(game, *three.center(0))
+        check(read_counter(reader) == "Moves: 0", "a press on a parked tile counted a move")
+        wait_picture(
+            game,
+            lambda img: Board(img, three.origin, 3, three.empty).picture(),
+            three.picture(),
+            "the 3x3 board to stay as it was after the presses on parked tiles",
+        )
         game.close_and_wait()
     finally:
         reader.close()
@@ -297,6 +327,18 @@ def wait_moved(reader, tile, place, moves):
         "the changes of tile %s's place and of the counter to be announced" % tile,
         [("accessible-description", tile, place), ("accessible-name", counter, "")],
     )
+
+
+def wait_shown(reader, what, tiles, shown):
+    """Waits until each of the tiles has been announced shown (1) or hidden (0)."""
+    heard = []
+
+    def probe():
+        heard.extend(reader.ask(op="events")["events"])
+        got = {e.get("name") for e in heard if e["type"].endswith(":showing") and e.get("detail1") == shown}
+        return {str(k) for k in tiles} <= got
+
+    wait_until(probe, what, seen=lambda: heard)
 
 
 def read_counter(reader):

@@ -9,8 +9,20 @@ that the bus starts share that stdout, so each line of ours begins with REPLY:
     {"op": "tree", "app": NAME}   the application's accessible tree, or null
     {"op": "act", "app": NAME, "path": [i, j, ...], "action": "Press"}
                                   runs an action of the object at that child path
-    {"op": "listen"}              starts recording name and description changes
+    {"op": "listen"}              starts recording name and description changes, objects
+                                  shown and hidden, and changes of children
     {"op": "events"}              the changes recorded since the last request
+    {"op": "table", "app": NAME, "path": [...]}
+                                  the table at that path read through the table interface:
+                                  its rows, columns, and each cell's name and description
+    {"op": "hold", "app": NAME, "path": [...]}
+                                  keeps the children of the object at that path, by name, as
+                                  a screen reader keeps what it read
+    {"op": "press held", "name": N}
+                                  runs the first action of that kept object, whatever it
+                                  offers now
+    {"op": "enable"}              sets org.a11y.Status IsEnabled, as a desktop does for a
+                                  screen reader
 """
 
 import json
@@ -19,11 +31,17 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
 
 REPLY = "atspi-probe: "
-LISTENED = ("object:property-change:accessible-name", "object:property-change:accessible-description")
+LISTENED = (
+    "object:property-change:accessible-name",
+    "object:property-change:accessible-description",
+    "object:state-changed:showing",
+    "object:children-changed",
+)
 events = []
+held = {}
 
 
 def application(name):
@@ -58,9 +76,18 @@ def node(acc, depth=0):
 def on_event(event):
     try:
         source = event.source
-        events.append({"type": event.type, "name": source.name, "description": source.description})
+        events.append(
+            {"type": event.type, "name": source.name, "description": source.description, "detail1": event.detail1}
+        )
     except Exception as error:  # an object gone by now is no reason to stop listening
         events.append({"type": event.type, "error": str(error)})
+
+
+def at_path(app_name, path):
+    acc = application(app_name)
+    for index in path:
+        acc = acc.getChildAtIndex(index) if acc is not None else None
+    return acc
 
 
 def pump(seconds):
@@ -80,9 +107,7 @@ def answer(request):
         app = application(request["app"])
         return {"tree": node(app) if app is not None else None}
     if op == "act":
-        acc = application(request["app"])
-        for index in request["path"]:
-            acc = acc.getChildAtIndex(index) if acc is not None else None
+        acc = at_path(request["app"], request["path"])
         if acc is None:
             return {"done": False, "why": "no object at %s" % request["path"]}
         action = acc.queryAction()
@@ -90,6 +115,37 @@ def answer(request):
             if action.getName(i) == request["action"]:
                 return {"done": bool(action.doAction(i))}
         return {"done": False, "why": "no action %r" % request["action"]}
+    if op == "table":
+        table = at_path(request["app"], request["path"]).queryTable()
+        cells = [
+            [(lambda c: {"name": c.name, "description": c.description})(table.getAccessibleAt(r, c)) for c in range(table.nColumns)]
+            for r in range(table.nRows)
+        ]
+        return {"rows": table.nRows, "columns": table.nColumns, "cells": cells}
+    if op == "hold":
+        acc = at_path(request["app"], request["path"])
+        held.clear()
+        held.update({c.name: c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None})
+        return {"held": sorted(held)}
+    if op == "press held":
+        try:
+            return {"done": bool(held[request["name"]].queryAction().doAction(0))}
+        except Exception as error:  # refused: no such action, or no such object any more
+            return {"done": False, "why": "%s: %s" % (type(error).__name__, error)}
+    if op == "enable":
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        bus.call_sync(
+            "org.a11y.Bus",
+            "/org/a11y/bus",
+            "org.freedesktop.DBus.Properties",
+            "Set",
+            GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))),
+            None,
+            Gio.DBusCallFlags.NONE,
+            -1,
+            None,
+        )
+        return {"enabled": True}
     if op == "listen":
         pyatspi.Registry.registerEventListener(on_event, *LISTENED)
         pump(0.2)

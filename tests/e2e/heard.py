@@ -1,0 +1,214 @@
+"""Playing by ear: Orca, the screen reader, on a private session bus, with its speech
+read from its debug log (speech-dispatcher renders it with espeak-ng into nothing)."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+
+from access import APP, ScreenReader, View, probe_python, wait_view
+from harness import TIMEOUT, Failure, check, signal_proc, wait_until
+from play import FIRST_BOARD, solve, wait_board
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# speech-dispatcher's configuration: one output module, espeak-ng writing to /dev/null.
+SPEECHD_CONF = """LogLevel 3
+Timeout 0
+AudioOutputMethod "libao"
+AddModule "espeak-ng-null" "sd_generic" "espeak-ng-null.conf"
+DefaultModule espeak-ng-null
+DefaultLanguage "en"
+"""
+ESPEAK_NULL_CONF = """GenericExecuteSynth "printf %s \\'$DATA\\' | espeak-ng -v en -s $RATE -q --stdin -w /dev/null"
+GenericCmdDependency "espeak-ng"
+GenericLanguage "en" "en" "utf-8"
+AddVoice "en" "MALE1" "en"
+"""
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'\s*[\[{]")
+
+
+class Orca:
+    """speech-dispatcher and Orca, in a home of their own, on the probe's session bus."""
+
+    def __init__(self, x, reader, logdir):
+        for tool in ("orca", "speech-dispatcher", "espeak-ng"):
+            check(shutil.which(tool), "tool missing: %s (scripts/deps.sh installs it)" % tool)
+        home = os.path.join(x.runtime_dir, "orca-home")
+        run = os.path.join(home, "run")
+        conf = os.path.join(home, "config", "speech-dispatcher")
+        os.makedirs(os.path.join(conf, "modules"), exist_ok=True)
+        os.makedirs(run, mode=0o700, exist_ok=True)
+        with open(os.path.join(conf, "speechd.conf"), "w") as f:
+            f.write(SPEECHD_CONF)
+        with open(os.path.join(conf, "modules", "espeak-ng-null.conf"), "w") as f:
+            f.write(ESPEAK_NULL_CONF)
+        with open(os.path.join(home, ".libao"), "w") as f:
+            f.write("default_driver=null\n")  # sound icons, if any, go nowhere too
+        env = dict(x.env, DBUS_SESSION_BUS_ADDRESS=reader.address, HOME=home, XDG_RUNTIME_DIR=run)
+        for var in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+            env[var] = os.path.join(home, var.split("_")[1].lower())
+        self.procs = []
+        socket = os.path.join(run, "speech-dispatcher", "speechd.sock")
+        self._start(
+            ["speech-dispatcher", "-s", "-t", "0", "-C", conf, "-c", "unix_socket", "-S", socket, "-L", logdir],
+            env,
+            os.path.join(logdir, "speech-dispatcher.out"),
+        )
+        wait_until(lambda: os.path.exists(socket), "speech-dispatcher's socket")
+        self.log = os.path.join(logdir, "orca-debug.log")
+        self._start(
+            [probe_python(), os.path.join(HERE, "orca_logged.py"), self.log],
+            env,
+            os.path.join(logdir, "orca.out"),
+        )
+        self.wait_said("Screen reader on.", 0, timeout=3 * TIMEOUT)
+
+    def _start(self, args, env, out):
+        with open(out, "wb") as f:
+            self.procs.append(subprocess.Popen(args, env=env, stdout=f, stderr=subprocess.STDOUT, start_new_session=True))
+
+    def spoken(self):
+        """Everything Orca has spoken, in order."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, errors="replace") as f:
+            return [m.group(1) for m in map(SPOKEN.search, f) if m]
+
+    def mark(self):
+        return len(self.spoken())
+
+    def wait_said(self, text, since, timeout=None):
+        """Waits until Orca has spoken text (its full stop aside) after the first since
+        utterances; returns the utterances since then, up to and with that one."""
+        seen = {}
+
+        def probe():
+            for proc in self.procs:
+                if proc.poll() is not None:
+                    raise Failure("%s ended (see %s)" % (proc.args[0], self.log))
+            said = seen["said"] = self.spoken()[since:]
+            for i, line in enumerate(said):
+                if line.rstrip(". ") == text.rstrip(". "):
+                    return said[: i + 1]
+            return None
+
+        return wait_until(
+            probe, "Orca to say %r" % text, timeout=timeout, seen=lambda: seen.get("said", "nothing yet")
+        )
+
+    def stop(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                signal_proc(proc, signal.SIGTERM, True)
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    signal_proc(proc, signal.SIGKILL, True)
+                    proc.wait()
+
+
+def place(cell, n=3):
+    return "row %d, column %d" % (cell // n + 1, cell % n + 1)
+
+
+# The key that slides the tile at (its cell) - (the empty cell) into it, on a 3 x 3 board.
+ARROW_FOR_OFFSET = {1: "Left", -1: "Right", 3: "Up", -3: "Down"}
+# Orca's flat review on the desktop keyboard: the current line and the next one.
+REVIEW_LINE, REVIEW_NEXT = "KP_Up", "KP_Prior"
+
+
+def orca_hears_the_game(ctx):
+    """With Orca: the board read row by row in flat review, each move of the first board
+    spoken (arrow keys and the press action by turns), the win with its count once,
+    "D", Start's deal; the board through the table interface; and Tab still moving
+    between Start and Options alone."""
+    reader = ScreenReader(ctx.x, ctx.out)
+    orca = None
+    try:
+        reader.ask(op="enable")  # as a desktop does when its screen reader is on
+        orca = Orca(ctx.x, reader, ctx.out)
+        game = ctx.game()
+        game.launcher = ["env", "DBUS_SESSION_BUS_ADDRESS=" + reader.address]
+        game.start()
+        board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
+        said = orca.wait_said("Start push button", 0, timeout=3 * TIMEOUT)
+        game.activate()
+        wait_view(reader, "the first board's cells", lambda v: len(v.tiles()) == 9)
+        check(not any(line.startswith("New ") for line in said), "the start-up deal was announced: %s" % said)
+
+        # Flat review reads the board row by row, the empty cell included.
+        mark = orca.mark()
+        game.x.key(REVIEW_LINE)
+        orca.wait_said("Start Options Moves: 0", mark)
+        rows = [FIRST_BOARD[r * 3 : r * 3 + 3] for r in range(3)]
+        for row in rows:
+            mark = orca.mark()
+            game.x.key(REVIEW_NEXT)
+            orca.wait_said(" ".join(str(k) if k else "empty" for k in row), mark)
+
+        # The first board solved by the arrow keys and the press action by turns; each
+        # move is spoken, and the last with the win and its count.
+        cells = list(FIRST_BOARD)
+        path = solve(FIRST_BOARD)
+        for step, cell in enumerate(path):
+            empty = cells.index(0)
+            tile = cells[cell]
+            mark = orca.mark()
+            if step % 2:
+                view = wait_view(reader, "the board", lambda v: str(tile) in v.tiles())
+                done = reader.ask(op="act", app=APP, path=view.tile_path(str(tile)), action="Press")
+                check(done.get("done"), "the press on tile %d was refused: %s" % (tile, done))
+            else:
+                game.x.key(ARROW_FOR_OFFSET[cell - empty])
+            cells[empty], cells[cell] = tile, 0
+            spoken = "%d, %s" % (tile, place(empty))
+            if step == len(path) - 1:
+                spoken += ". Solved in %d moves" % len(path)
+            orca.wait_said(spoken, mark)
+        wait_board(game, 3, empty=8, what="the board solved")
+        wins = [line for line in orca.spoken() if "Solved in" in line]
+        check(len(wins) == 1, "the win was spoken %d times: %s" % (len(wins), wins))
+
+        # "D" sets the count back, and says so.
+        mark = orca.mark()
+        game.x.key("D")
+        orca.wait_said("Moves: 0", mark)
+
+        # Start, which has kept the focus all along, deals: "New 3 by 3 board".
+        mark = orca.mark()
+        game.x.key("space")
+        orca.wait_said("New 3 by 3 board", mark)
+        dealt = wait_board(game, 3)
+
+        # The table interface reads the new deal as the screen shows it.
+        view = wait_view(reader, "the new deal's cells", lambda v: v.tiles().get("empty") == place(dealt.empty))
+        table = reader.ask(op="table", app=APP, path=view.board_path)
+        check(table["rows"] == 3 and table["columns"] == 3, "the table has %s" % table)
+        names = [cell["name"] for row in table["cells"] for cell in row]
+        check(
+            sorted(names) == sorted([str(k) for k in range(1, 9)] + ["empty"]) and names.index("empty") == dealt.empty,
+            "the table reads %s; the screen shows the empty cell at %d" % (names, dealt.empty),
+        )
+        for r, row in enumerate(table["cells"]):
+            for c, cell in enumerate(row):
+                check(cell["description"] == place(r * 3 + c), "cell %d,%d reads %s" % (r, c, cell))
+        check(view.tiles() == {cell["name"]: cell["description"] for row in table["cells"] for cell in row},
+              "the table and the children disagree: %s / %s" % (table, view.tiles()))
+
+        # The focus never moved: Tab goes to Options, and back to Start.
+        for button in ("Options", "Start"):
+            mark = orca.mark()
+            game.x.key("Tab")
+            orca.wait_said("%s push button" % button, mark)
+        game.close_and_wait()
+    finally:
+        if orca:
+            orca.stop()
+        reader.close()
+
+
+SCENARIOS = {
+    "orca_hears_the_game": orca_hears_the_game,
+}
