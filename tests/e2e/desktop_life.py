@@ -209,7 +209,7 @@ def upgrade_while_running(ctx):
             where = "in the user's own copy" if per_user else "beside the program"
             if per_user:
                 os.chmod(game.folder, 0o755)  # the user may run the program, not write there
-                homes += as_nobody(ctx, game, "upgrade")
+                homes += as_nobody(ctx, None, game, "upgrade")
             game.start()
             board = wait_board(game, 3)
             # The new version is written under another name and renamed over the old one.

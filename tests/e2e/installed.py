@@ -62,7 +62,9 @@ class Installation:
 
 
 def scratch_folder(install, prefix, owner=0):
-    folder = tempfile.mkdtemp(prefix=prefix, dir=install.scratch)
+    """A folder for one user; in the installation's scratch folder, else (install None)
+    in the temporary folder, for the caller to remove."""
+    folder = tempfile.mkdtemp(prefix=prefix, dir=install.scratch if install else None)
     os.chown(folder, owner, owner)
     os.chmod(folder, 0o700 if owner else 0o755)
     return folder
@@ -91,7 +93,8 @@ def installed_game(ctx, install, config_dirs=None):
 
 def as_nobody(ctx, install, game, name):
     """Has the game run as uid 65534 with a home of its own (empty), a runtime folder of
-    its own and no XDG_CONFIG_HOME; its settings are then expected in that home."""
+    its own and no XDG_CONFIG_HOME; its settings are then expected in that home.
+    Returns the two folders."""
     home = scratch_folder(install, "home-", NOBODY)
     runtime = scratch_folder(install, "runtime-", NOBODY)
     sound, _ = ctx.sound_elsewhere(name)
@@ -104,6 +107,7 @@ def as_nobody(ctx, install, game, name):
         "XDG_RUNTIME_DIR=" + runtime,
     ]
     game.ini_path = os.path.join(home, ".config", "slide-puzzle", "slide-puzzle.ini")
+    return home, runtime
 
 
 def window_class(game):
