@@ -310,10 +310,17 @@ namespace {
 TFormWidget* FormWidgetOf(const TForm* Form) {
     return static_cast<TFormWidget*>(Form->Widget());
 }
+// A window just shown has no frame until the window manager has framed it, and its outer
+// bounds would read as its client's: they are read once it has one, as they are set.
+const TFormWidget* FramedWidgetOf(const TForm* Form) {
+    TFormWidget* w = FormWidgetOf(Form);
+    if (w) WindowSystem::AwaitFrame(w);
+    return w;
+}
 } // namespace
 
 int TForm::GetLeft() const {
-    const TFormWidget* w = FormWidgetOf(this);
+    const TFormWidget* w = FramedWidgetOf(this);
     return w ? w->NormalBounds().x() : 0;
 }
 
@@ -324,7 +331,7 @@ void TForm::SetLeft(int V) {
 }
 
 int TForm::GetTop() const {
-    const TFormWidget* w = FormWidgetOf(this);
+    const TFormWidget* w = FramedWidgetOf(this);
     return w ? w->NormalBounds().y() : 0;
 }
 
@@ -335,7 +342,7 @@ void TForm::SetTop(int V) {
 }
 
 int TForm::GetWidth() const {
-    const TFormWidget* w = FormWidgetOf(this);
+    const TFormWidget* w = FramedWidgetOf(this);
     return w ? w->NormalBounds().width() : 0;
 }
 
@@ -345,7 +352,7 @@ void TForm::SetWidth(int V) {
 }
 
 int TForm::GetHeight() const {
-    const TFormWidget* w = FormWidgetOf(this);
+    const TFormWidget* w = FramedWidgetOf(this);
     return w ? w->NormalBounds().height() : 0;
 }
 

@@ -22,7 +22,7 @@ from harness import (
     value,
     wait_until,
 )
-from play import wait_board, wait_maximised
+from play import move, wait_board, wait_maximised
 
 LAYOUT_EMPTY = 7  # the empty cell of the first 3 x 3 board
 
@@ -62,7 +62,7 @@ def wait_designed(game, what, scale=1):
         return board == LAYOUT_EMPTY and game.x.frame_bounds(game.window)
 
     try:
-        frame = wait_until(probe, "client area %s and the whole first board" % (want,), timeout=5)
+        frame = wait_until(probe, "client area %s and the whole first board" % (want,))
     except Failure:
         raise Failure(
             "%s: client area %s, frame %s" % (what, game.client_size(), game.x.frame_bounds(game.window))
@@ -133,7 +133,7 @@ def far_maximised_restored(ctx):
     game.start()
     wait_maximised(game)
     set_wm_state(game, "remove", "maximized_vert", "maximized_horz")
-    frame = wait_normal(game, what="the window restored by the player")
+    wait_normal(game, what="the window restored by the player")
     frame = wait_designed(game, "restored")
     game.close_and_wait()
     check_saved_frame(game, frame, "closed after the restore")
@@ -175,10 +175,10 @@ def tiled_then_floating(ctx):
     saves the window's own size at a place on the screen, also when closed full-screen,
     and a start under openbox then has the client area and the board it was made with."""
     game = ctx.game().start()
-    wait_board(game, 3, empty=LAYOUT_EMPTY)
+    board = wait_board(game, 3, empty=LAYOUT_EMPTY)
     screen_w, screen_h = ctx.x.screen_size()
-
     check(game.client_size() != CLIENT_SIZE, "test error: the window was not tiled")
+    move(game, board, LAYOUT_EMPTY - 3)
     left, top, right, bottom = tile_frame(ctx.x, game.window)
     tile = ctx.x.geometry(game.window)
     own = (CLIENT_SIZE[0] + left + right, CLIENT_SIZE[1] + top + bottom)
@@ -235,7 +235,7 @@ def no_window_system(ctx):
     switch and no place: the next start on the display is where the player left it."""
     game = ctx.game().start()
     wait_board(game, 3, empty=LAYOUT_EMPTY)
-    # Past the bottom right of the offscreen platform's own screen (800 x 600).
+    # Past the bottom right of the offscreen platform's own screen (800 x 800).
     ctx.x.xdotool("windowmove", game.window, 900, 680)
     placed = wait_designed(game, "moved by the player")
     game.close_and_wait()
