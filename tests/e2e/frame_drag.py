@@ -19,6 +19,15 @@ DRAGS = [
 ]
 
 
+def close_by_key(game):
+    """Closes the window with the window manager's own key (Alt+F4), as a player does.
+    A close request without a timestamp (wmctrl's) now and then makes metacity end on an
+    X error of its own as the window goes away (1 close in 23 with every core busy)."""
+    game.activate()
+    game.x.key("alt+F4")
+    game.wait_exit()
+
+
 def corner(frame, which):
     """A point on the frame's corner, where a press starts a resize of both sides."""
     left, top, width, height = frame
@@ -74,12 +83,12 @@ def corner_drags(ctx):
         except Failure as failure:
             ctx.keep("drag-failure.png", game.window)
             raise Failure("drag %s: %s" % (what, failure)) from None
-    game.close_and_wait()
+    close_by_key(game)
     check_saved(game, "0", frame, "closed after the drags")
     game.start()
     wait_board(game, 3, empty=7)
     wait_normal(game, frame, "the next start, with the designed client area where it was closed")
-    game.close_and_wait()
+    close_by_key(game)
 
 
 @under("metacity")
