@@ -131,6 +131,20 @@ void RequireDisplay(int Argc, char** Argv) {
     std::exit(1);
 }
 
+// A sanitized build tears everything down before it ends, so that its checks at exit see
+// whatever was not freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool TearDownAtExit = true;
+#else
+constexpr bool TearDownAtExit = false;
+#endif
+
+// Ends the process with the status main returned, before any other exit work.
+void EndProcess(int Status, void*) {
+    std::fflush(nullptr);
+    std::_Exit(Status);
+}
+
 } // namespace
 
 // ---- TApplication
@@ -200,11 +214,22 @@ TApplication::~TApplication() {
         if (auto* form = dynamic_cast<TForm*>(Components(i))) form->DoDestroy();
     DestroyComponents();
     d->errors.reset(); // and the error boxes still open with it
-    CloseSoundDevice();
+    if (TearDownAtExit) CloseSoundDevice();
     d->closeSignals.reset();
     Screen = nullptr;
     Application = nullptr;
-    d->app.reset();
+    if (TearDownAtExit) {
+        d->app.reset();
+        return;
+    }
+    // What closing saves is saved and the program's own objects are gone. Tearing down
+    // the toolkit and the sound device would only give back memory and handles that the
+    // system takes back anyway, and closing the device waits for it to drain (about
+    // 50 ms): a player closing and starting again, or a desktop logging out, would wait
+    // for that. So the process ends as soon as main returns, with main's status; a cue
+    // still playing is cut off.
+    on_exit(EndProcess, nullptr);
+    static_cast<void>(d->app.release());
 }
 
 void TApplication::Initialize() {

@@ -15,7 +15,8 @@ bool sndPlaySound(const void* Wave, unsigned Flags);
 
 // Opens the audio device; the application calls it once its window is on screen.
 void OpenSoundDevice();
-// Closes the device (waits for no sound); used at exit and by tests. Safe to repeat.
+// Closes the device (waits for no sound); used by tests, and at exit by a sanitized build
+// (others leave the device to the system). Safe to repeat.
 void CloseSoundDevice();
 
 // What the player was last asked to play, for tests.

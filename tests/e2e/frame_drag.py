@@ -5,7 +5,7 @@ is over, on a quiet machine and on a busy one."""
 import time
 
 from frame import check_saved, wait_normal, wait_still
-from harness import CLIENT_SIZE, Failure, machine_busy, under, wait_until
+from harness import CLIENT_SIZE, Failure, check, machine_busy, under, wait_until
 from play import wait_board
 
 # What a drag does: the corner grabbed, how far it goes, and how long the player holds
@@ -17,6 +17,15 @@ DRAGS = [
     ("top left outwards, held", "top left", (-70, -45), 0.8),
     ("bottom right a little, held", "bottom right", (30, 20), 0.8),
 ]
+
+
+def close_by_key(game):
+    """Closes the window with the window manager's own key (Alt+F4), as a player does.
+    A close request without a timestamp (wmctrl's) now and then makes metacity end on an
+    X error of its own as the window goes away (1 close in 23 with every core busy)."""
+    game.activate()
+    game.x.key("alt+F4")
+    game.wait_exit()
 
 
 def corner(frame, which):
@@ -58,11 +67,13 @@ def corner_drags(ctx):
     game = ctx.game().start()
     wait_board(game, 3, empty=7)
     wait_still(game, "the window placed by the window manager")
-    resized = 0
     for what, which, delta, hold in DRAGS:
         before = wait_normal(game, what="the window in its normal size before the drag " + what)
         try:
-            resized += drag_corner(game, before, which, delta, hold)
+            resized = drag_corner(game, before, which, delta, hold)
+            # Held still, the dragged size lasts until the release: a drag that was not
+            # seen to resize the window tested nothing.
+            check(resized or not hold, "test error: the drag did not resize the window")
             frame = wait_normal(game, what="the designed size put back")
             if which == "bottom right":
                 # Only the size changed; the window stays where it stood.
@@ -72,14 +83,12 @@ def corner_drags(ctx):
         except Failure as failure:
             ctx.keep("drag-failure.png", game.window)
             raise Failure("drag %s: %s" % (what, failure)) from None
-    if not resized:
-        raise Failure("test error: no drag resized the window; the window manager refused them all")
-    game.close_and_wait()
+    close_by_key(game)
     check_saved(game, "0", frame, "closed after the drags")
     game.start()
     wait_board(game, 3, empty=7)
     wait_normal(game, frame, "the next start, with the designed client area where it was closed")
-    game.close_and_wait()
+    close_by_key(game)
 
 
 @under("metacity")

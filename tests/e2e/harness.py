@@ -363,6 +363,13 @@ class XSession:
         check(weston.poll() is None, "weston ended at once (see %s)" % self.logdir)
         return {"XDG_RUNTIME_DIR": folder, "WAYLAND_DISPLAY": socket}
 
+    def assert_wm_running(self):
+        """Fails, pointing at its log, when the window manager has ended: a window shown
+        after that has no frame, which would otherwise read as the program's fault."""
+        if self.wm_proc is not None and self.wm_proc.poll() is not None:
+            log = sorted(n for n in os.listdir(self.logdir) if n.startswith(self.wm + "-"))
+            raise Failure("the window manager %s has ended (see %s)" % (self.wm, ", ".join(log)))
+
     @contextlib.contextmanager
     def wm_held(self):
         """Holds the window manager still for the time of the block, as a machine too busy
@@ -702,6 +709,7 @@ class Game:
     def wait_window(self):
         """Waits until the program's main window shows on the X display; returns it."""
         self.window = wait_until(self._find_main_window, "the window %r to show" % WINDOW_TITLE)
+        self.x.assert_wm_running()
         return self.window
 
     def _windows_of_process(self):

@@ -5,6 +5,7 @@ import os
 import time
 
 from frame import check_saved, saved_bounds, wait_normal
+from frame_drag import close_by_key
 from harness import OTHER_WMS, Failure, also_under, wait_until
 from play import set_window_section, wait_board, wait_maximised
 
@@ -22,7 +23,7 @@ def placed_before_framed(ctx):
     file says, in its normal state and maximised, and the close saves that place."""
     game = ctx.game().start()
     wait_board(game, 3, empty=7)
-    game.close_and_wait()
+    close_by_key(game)
     width, height = saved_bounds(game)[1][2:]
     place = (200, 150, width, height)
     for max_flag in ("0", "1"):
@@ -45,7 +46,7 @@ def placed_before_framed(ctx):
                 wait_maximised(game)
             else:
                 wait_normal(game, place, "the window where the settings file puts it")
-            game.close_and_wait()
+            close_by_key(game)
             check_saved(game, max_flag, place, "closed")
         except Failure as failure:
             raise Failure("Max=%s: %s" % (max_flag, failure)) from None
