@@ -35,9 +35,10 @@ struct Change {
 std::vector<Change> soon;
 
 void SendSoon(QWidget* Widget, QAccessible::Event Type) {
+    if (!QCoreApplication::instance()) return Send(Widget, Type); // no event loop to wait for
     for (const Change& c : soon)
         if (c.widget == Widget && c.type == Type) return;
-    if (soon.empty() && QCoreApplication::instance())
+    if (soon.empty())
         QTimer::singleShot(0, QCoreApplication::instance(), [] {
             const std::vector<Change> due = std::exchange(soon, {});
             for (const Change& c : due)
