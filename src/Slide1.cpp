@@ -468,6 +468,7 @@ TPanel* TSlideWindow::TileBesideEmptyCell(int Dx, int Dy) {
 void TSlideWindow::Btn1GetAccessibleDescription(TObject* Sender, String& Text) {
     auto* tile = dynamic_cast<TPanel*>(Sender);
     if (!tile || tile->Width <= 0 || tile->Height <= 0) return;
+    if (tile->Left < 0 || tile->Top < 0) return; // parked: no place on the board
     Text = PlaceName(tile->Top / tile->Height, tile->Left / tile->Width);
 }
 

@@ -161,6 +161,7 @@ TEST_F(AccessibleTest, AParkedTileCannotBePressed) {
         EXPECT_EQ(Board(), start) << k;
         EXPECT_EQ(Count(), 0) << k;
         EXPECT_EQ(Tile(k)->Left, -150) << k;
+        EXPECT_EQ(Text(Tile(k), QAccessible::Description), "") << "a parked tile has no place";
     }
     EXPECT_TRUE(Press(Tile(6))) << "the tiles in play still offer it";
 }

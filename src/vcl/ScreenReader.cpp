@@ -1,12 +1,15 @@
 #include "vcl/ScreenReader.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <deque>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +23,28 @@ void Send(QWidget* Widget, QAccessible::Event Type) {
 void Send(QAccessibleInterface* Interface, QAccessible::Event Type) {
     QAccessibleEvent event(Interface, Type);
     Tell(event);
+}
+
+// Changes told once at the end of the turn of the event loop, however often they came
+// in it: a deal moves every tile, a size change parks dozens, and a screen reader that
+// is flooded with events drops the ones it finds least urgent, announcements among them.
+struct Change {
+    QPointer<QWidget> widget;
+    QAccessible::Event type;
+};
+std::vector<Change> soon;
+
+void SendSoon(QWidget* Widget, QAccessible::Event Type) {
+    if (!QCoreApplication::instance()) return Send(Widget, Type); // no event loop to wait for
+    for (const Change& c : soon)
+        if (c.widget == Widget && c.type == Type) return;
+    if (soon.empty())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            const std::vector<Change> due = std::exchange(soon, {});
+            for (const Change& c : due)
+                if (c.widget && ScreenReaderListens()) Send(c.widget, c.type);
+        });
+    soon.push_back({Widget, Type});
 }
 
 // An object a screen reader knows of that no widget stands behind; it lies nowhere on
@@ -170,10 +195,10 @@ void AnnounceMove(QWidget* Widget, const QRect& Old, bool Described) {
     const bool was = LiesOnParent(Widget, Old), is = LiesOnParent(Widget, now);
     if (was != is) {
         Send(Widget, is ? QAccessible::ObjectShow : QAccessible::ObjectHide);
-        Send(Widget->parentWidget(), QAccessible::ObjectReorder);
+        SendSoon(Widget->parentWidget(), QAccessible::ObjectReorder);
     }
     Send(Widget, QAccessible::LocationChanged);
-    if (Described) Send(Widget, QAccessible::DescriptionChanged);
+    if (Described) SendSoon(Widget, QAccessible::DescriptionChanged);
     AnnounceCellsChanged(Widget->parentWidget());
 }
 

@@ -118,8 +118,8 @@ def answer(request):
     if op == "table":
         table = at_path(request["app"], request["path"]).queryTable()
         cells = [
-            [(lambda c: {"name": c.name, "description": c.description})(table.getAccessibleAt(r, c)) for c in range(table.nColumns)]
-            for r in range(table.nRows)
+            [{"name": cell.name, "description": cell.description} for cell in row]
+            for row in ([table.getAccessibleAt(r, c) for c in range(table.nColumns)] for r in range(table.nRows))
         ]
         return {"rows": table.nRows, "columns": table.nColumns, "cells": cells}
     if op == "hold":

@@ -50,6 +50,13 @@ class Orca:
         for var in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
             env[var] = os.path.join(home, var.split("_")[1].lower())
         self.procs = []
+        try:
+            self._launch(env, conf, run, logdir)
+        except BaseException:
+            self.stop()  # nothing of it outlives a failed start
+            raise
+
+    def _launch(self, env, conf, run, logdir):
         socket = os.path.join(run, "speech-dispatcher", "speechd.sock")
         self._start(
             ["speech-dispatcher", "-s", "-t", "0", "-C", conf, "-c", "unix_socket", "-S", socket, "-L", logdir],
@@ -67,7 +74,8 @@ class Orca:
 
     def _start(self, args, env, out):
         with open(out, "wb") as f:
-            self.procs.append(subprocess.Popen(args, env=env, stdout=f, stderr=subprocess.STDOUT, start_new_session=True))
+            proc = subprocess.Popen(args, env=env, stdout=f, stderr=subprocess.STDOUT, start_new_session=True)
+        self.procs.append(proc)
 
     def spoken(self):
         """Everything Orca has spoken, in order."""
