@@ -199,6 +199,7 @@ def presses_straight_through(ctx):
             stderr=subprocess.STDOUT,
         )
     x.procs.append(wm)  # the session ends it, as it would the one it replaces
+    x.wm_proc = wm  # the one whose end would leave windows unframed
     wait_until(lambda: all(p.poll() is not None for p in old), "the window manager to hand over")
     wait_until(
         lambda: wm.poll() is not None or x.run(["wmctrl", "-m"], check_rc=False).returncode == 0,
