@@ -34,14 +34,6 @@ class SharedTest : public ::testing::Test {
     }
     fs::path Dir() const { return dir.Path(); }
 
-    static std::vector<std::string> Listing(const fs::path& Folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     ScratchDir dir;
 };
 

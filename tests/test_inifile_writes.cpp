@@ -25,15 +25,6 @@ class IniWriteTest : public ::testing::Test {
     fs::path Path() const { return Dir() / "settings.ini"; }
     static bool IsRoot() { return geteuid() == 0; }
 
-    // The folder's entries, by name.
-    static std::vector<std::string> Listing(const fs::path& Folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     ScratchDir dir;
 };
 
