@@ -10,6 +10,7 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
@@ -78,21 +79,30 @@ class ForeignLock {
     bool held = false;
 };
 
-// Another program that takes the lock on the file (whichever is at its path then) and
-// lets it go, when told.
+// A holder that takes the lock on the file (whichever is at its path then) and lets it
+// go, when told: another program, or a copy of this one (through the same lock, marked
+// as a copy's) that was stopped while it held it.
 class SwitchedLock {
   public:
-    explicit SwitchedLock(const fs::path& File) {
+    enum Holder { Program, Copy };
+    SwitchedLock(const fs::path& File, Holder Who) {
         if (::pipe(orders) != 0 || ::pipe(answers) != 0) return;
         pid = fork();
         if (pid == 0) {
             int fd = -1;
+            std::optional<IniStore::Lock> copys;
             char order = 0;
             while (::read(orders[0], &order, 1) == 1) {
-                if (order == 't') {
+                struct stat now {};
+                if (order == 't' && Who == Copy) {
+                    copys.emplace();
+                    copys->Hold(File.string(), now);
+                    if (!copys->Holding()) _exit(1);
+                } else if (order == 't') {
                     fd = ::open(File.c_str(), O_RDONLY);
                     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
                 } else {
+                    copys.reset();
                     ::close(fd);
                 }
                 if (::write(answers[1], &order, 1) != 1) _exit(1);
@@ -231,54 +241,69 @@ TEST_F(SharedTest, ANeighboursLinkLeadsNowhere) {
 
 // ---- a lock another program holds for good
 
-// A lock held elsewhere is waited for a short while; once given up, it is not waited for
-// again until a routine has had it at once; and however often that happens, the waits of
-// a run add up to three seconds at most. Every write still lands. (The file has a second
-// name, so that it is written in place and the other program's lock stays on it.)
-TEST_F(SharedTest, WaitsForAForeignLockAreShortAndAddUpToThreeSecondsInARun) {
-    const fs::path settings = Dir() / "settings.ini";
-    WriteAll(settings, "[Options]\nSlide Size=5\n");
-    fs::create_hard_link(settings, Dir() / "second.ini");
-    SwitchedLock other(settings);
-    // A child of its own: the waits are counted for a whole run of the program.
-    const int code = RunInChild([&] {
-        auto routine = [&](const std::function<void(TIniFile&)>& Body) {
-            const auto start = std::chrono::steady_clock::now();
-            TIniFile ini(settings.string());
-            Body(ini);
-            return SecondsSince(start);
-        };
-        auto write = [](const char* Key, int Value) {
-            return [=](TIniFile& Ini) { Ini.WriteInteger("Keys", Key, Value); };
-        };
-        if (!other.Take()) return 100;
-        // The start-up's routines: the first waits, the others do not.
-        const double first =
-            routine([](TIniFile& Ini) { Ini.ReadInteger("Options", "Slide Size", 3); }) +
-            routine(write("a", 1)) + routine(write("b", 2));
-        if (!other.Release()) return 100;
-        routine(write("c", 3)); // had at once
-        if (!other.Take()) return 100;
-        const double second = routine(write("d", 4)) + routine(write("e", 5));
-        if (!other.Release()) return 100;
-        routine(write("f", 6));
-        if (!other.Take()) return 100;
-        const double third = routine(write("g", 7)) + routine(write("h", 8));
-        std::printf("waits of %.2f, %.2f and %.2f s\n", first, second, third);
-        std::fflush(stdout);
-        if (first < 1.4 || second < 1.4) return 1;
-        if (first > 2.5 || second > 2.5) return 2;
-        return first + second + third > 3.5 ? 3 : 0;
-    });
-    EXPECT_EQ(code, 0) << "1: did not wait, 2: waited more than once while the lock was "
-                          "held, 3: the waits of the run add up to more than three seconds";
-    EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=5\n\n[Keys]\na=1\nb=2\nc=3\nd=4\n"
-                                 "e=5\nf=6\ng=7\nh=8\n");
+// A lock another copy of the program holds (one stopped with the lock, say) is waited for
+// a short while; once given up, it is not waited for again until a routine has had it at
+// once; and however often that happens, the waits of a run add up to three seconds at
+// most. Another program's lock is not waited for: it may be held for good, and the
+// window would freeze. Every write still lands. (The file has a second name, so that it
+// is written in place and the holder's lock stays on it.)
+TEST_F(SharedTest, OnlyACopysLockIsWaitedForAndAtMostThreeSecondsInARun) {
+    struct Case {
+        SwitchedLock::Holder Who;
+        const char* Name;
+        double LeastWait, MostWait, MostInRun;
+    };
+    const Case cases[] = {
+        {SwitchedLock::Copy, "a copy of the program", 1.4, 2.5, 3.5},
+        {SwitchedLock::Program, "another program", 0.0, 0.7, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path settings = Dir() / "settings.ini";
+        WriteAll(settings, "[Options]\nSlide Size=5\n");
+        fs::create_hard_link(settings, Dir() / "second.ini");
+        SwitchedLock other(settings, c.Who);
+        // A child of its own: the waits are counted for a whole run of the program.
+        const int code = RunInChild([&] {
+            auto routine = [&](const std::function<void(TIniFile&)>& Body) {
+                const auto start = std::chrono::steady_clock::now();
+                TIniFile ini(settings.string());
+                Body(ini);
+                return SecondsSince(start);
+            };
+            auto write = [](const char* Key, int Value) {
+                return [=](TIniFile& Ini) { Ini.WriteInteger("Keys", Key, Value); };
+            };
+            if (!other.Take()) return 100;
+            // The start-up's routines: the first may wait, the others do not.
+            const double first =
+                routine([](TIniFile& Ini) { Ini.ReadInteger("Options", "Slide Size", 3); }) +
+                routine(write("a", 1)) + routine(write("b", 2));
+            if (!other.Release()) return 100;
+            routine(write("c", 3)); // had at once
+            if (!other.Take()) return 100;
+            const double second = routine(write("d", 4)) + routine(write("e", 5));
+            if (!other.Release()) return 100;
+            routine(write("f", 6));
+            if (!other.Take()) return 100;
+            const double third = routine(write("g", 7)) + routine(write("h", 8));
+            std::printf("%s: waits of %.2f, %.2f and %.2f s\n", c.Name, first, second, third);
+            std::fflush(stdout);
+            if (first < c.LeastWait || second < c.LeastWait) return 1;
+            if (first > c.MostWait || second > c.MostWait) return 2;
+            return first + second + third > c.MostInRun ? 3 : 0;
+        });
+        EXPECT_EQ(code, 0) << "1: did not wait, 2: waited too long or more than once while "
+                              "the lock was held, 3: the waits of the run add up to too much";
+        EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=5\n\n[Keys]\na=1\nb=2\nc=3\nd=4\n"
+                                     "e=5\nf=6\ng=7\nh=8\n");
+        fs::remove(Dir() / "second.ini");
+    }
 }
 
-// Another program that takes the lock again on each new file is waited for once in a
-// run: the start-up's first routine waits, and no size change or close after it.
-TEST_F(SharedTest, AProgramTakingTheLockAgainAndAgainIsWaitedForOnce) {
+// Another program that takes the lock again on each new file is not waited for: not at
+// the start-up, nor at any size change or close after it.
+TEST_F(SharedTest, AProgramTakingTheLockAgainAndAgainIsNotWaitedFor) {
     for (bool secondName : {false, true}) {
         SCOPED_TRACE(secondName ? "written in place" : "written by replacing");
         const fs::path settings = Dir() / "settings.ini";
@@ -296,9 +321,9 @@ TEST_F(SharedTest, AProgramTakingTheLockAgainAndAgainIsWaitedForOnce) {
             const double waited = SecondsSince(start);
             std::printf("nine routines took %.2f s\n", waited);
             std::fflush(stdout);
-            return waited < 1.4 ? 2 : waited > 2.5 ? 3 : 0;
+            return waited > 0.7 ? 2 : 0;
         });
-        EXPECT_EQ(code, 0) << "1: read wrong, 2: did not wait, 3: waited more than once";
+        EXPECT_EQ(code, 0) << "1: read wrong, 2: waited";
         EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=8\nSlideSound=0\n\n"
                                      "[WindowPos\\SlideWindow]\nTop=10\n");
         fs::remove(Dir() / "second.ini");

@@ -104,9 +104,46 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// The longest wait for a lock held elsewhere: short, so that the board comes soon after
-// the start even then; a copy of the program holds the lock for milliseconds.
+// The longest wait for a copy of the program that holds the lock: it holds it for
+// milliseconds, so this is only ever used up by one that was stopped or hung.
 constexpr std::chrono::milliseconds LongestWait(1500);
+
+// How long a lock with no copy's mark on it is watched before it is given up: long
+// enough for a copy that has just had the lock to mark it (or to end after taking the mark
+// off), too short for a player to see.
+constexpr std::chrono::milliseconds UnmarkedWait(100);
+
+// The mark: a copy of the program holding the lock also holds a lock of the other kind
+// (an open file description's byte-range lock, which flock's does not see) on one byte
+// far past any text. Another program's flock leaves it free, so a copy can tell a lock
+// worth waiting for (another copy's, for milliseconds) from one that may be held for good.
+constexpr off_t MarkAt = off_t{1} << 62;
+
+struct flock MarkRange(short Type) {
+    struct flock range {};
+    range.l_type = Type;
+    range.l_whence = SEEK_SET;
+    range.l_start = MarkAt;
+    range.l_len = 1;
+    return range;
+}
+
+// Marks the lock on Fd, just had, as a copy's. A file open only for writing takes a
+// write lock, which is as good: only the lock's holder marks the file.
+void Mark(int Fd) {
+    struct flock range = MarkRange(F_RDLCK);
+    if (::fcntl(Fd, F_OFD_SETLK, &range) == 0) return;
+    range = MarkRange(F_WRLCK);
+    ::fcntl(Fd, F_OFD_SETLK, &range); // without a mark, the holder is only waited for less
+}
+
+// Whether another open file description, a copy of the program holding the lock, marks
+// the file open as Fd.
+bool MarkedElsewhere(int Fd) {
+    struct flock range = MarkRange(F_WRLCK);
+    return ::fcntl(Fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK &&
+           range.l_start == MarkAt && range.l_len == 1;
+}
 
 // What a run has left of its waits for locks held elsewhere.
 struct LockWaits {
@@ -125,6 +162,17 @@ LockWaits& Waits() {
     return waits;
 }
 
+// Takes the lock on Fd if it can be had at once, and marks it as a copy's.
+bool LockAtOnce(int Fd) {
+    for (;;) {
+        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
+            Mark(Fd);
+            return true;
+        }
+        if (errno != EINTR) return false;
+    }
+}
+
 // The lock on the file was had at once.
 void HadAtOnce(int Fd) {
     LockWaits& waits = Waits();
@@ -133,33 +181,35 @@ void HadAtOnce(int Fd) {
         waits.HeldElsewhere = false;
 }
 
-// Takes an exclusive lock, waiting for it no longer than the longest wait and what the
-// run has left; false when it cannot be had (the file system has no locks, or another
-// holds it for too long).
+// Takes an exclusive lock; false when it cannot be had (the file system has no locks,
+// or another holds it). Another copy of the program is waited for no longer than the
+// longest wait and what the run has left; another program only as long as it takes to
+// see that it is not a copy: the window must not freeze for a lock that may be held for
+// good.
 bool TakeLock(int Fd) {
     using namespace std::chrono;
     LockWaits& waits = Waits();
-    for (;;) {
-        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
-            HadAtOnce(Fd);
-            return true;
-        }
-        if (errno != EINTR) break;
+    if (LockAtOnce(Fd)) {
+        HadAtOnce(Fd);
+        return true;
     }
     if (errno != EWOULDBLOCK || waits.HeldElsewhere || waits.Left <= steady_clock::duration::zero())
         return false;
     const auto start = steady_clock::now();
     const auto deadline = start + std::min<steady_clock::duration>(waits.Left, LongestWait);
+    auto lastMarked = start;
     bool got = false;
     for (auto pause = milliseconds(1);; pause = std::min(pause * 2, milliseconds(20))) {
-        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
+        if (LockAtOnce(Fd)) {
             got = true;
             break;
         }
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(
-            std::min<steady_clock::duration>(pause, deadline - steady_clock::now()));
+        if (errno != EWOULDBLOCK) break;
+        const auto now = steady_clock::now();
+        if (MarkedElsewhere(Fd)) lastMarked = now;
+        if (now >= deadline || now - lastMarked >= UnmarkedWait) break;
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(
+            {pause, deadline - now, lastMarked + UnmarkedWait - now}));
     }
     waits.Left -= std::min(waits.Left, steady_clock::now() - start);
     waits.HeldElsewhere = !got;
@@ -206,7 +256,7 @@ int Lock::Hold(const std::string& Path, struct stat& Now) {
 
 bool Lock::TryHold(const std::string& Path, UniqueFd& File, const struct stat& Info) {
     if (LockedHere().contains({Info.st_dev, Info.st_ino})) return true;
-    if (::flock(File.Get(), LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    if (!LockAtOnce(File.Get())) return errno != EWOULDBLOCK;
     HadAtOnce(File.Get());
     struct stat now {};
     if (::stat(Path.c_str(), &now) != 0 || now.st_dev != Info.st_dev || now.st_ino != Info.st_ino)
@@ -290,7 +340,7 @@ UniqueFd CreateTemp(int Dir, const std::string& Base, std::string& Name, bool& L
         Name = Base + std::string(TempMark) + "." + RandomDigits();
         UniqueFd file(::openat(Dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
         if (file) {
-            Locked = ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0;
+            Locked = LockAtOnce(file.Get());
             const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
             if (::linkat(AT_FDCWD, self.c_str(), Dir, Name.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 return file;
@@ -302,7 +352,7 @@ UniqueFd CreateTemp(int Dir, const std::string& Base, std::string& Name, bool& L
         UniqueFd named(
             ::openat(Dir, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!named && errno == EEXIST) continue;
-        Locked = named && ::flock(named.Get(), LOCK_EX | LOCK_NB) == 0;
+        Locked = named && LockAtOnce(named.Get());
         return named;
     }
     errno = EEXIST;

@@ -95,11 +95,12 @@ class Lock {
     ~Lock() { Release(); }
 
     // Takes the lock on the file at Path, unless this object holds it already. Without
-    // a file there (yet) there is nothing to lock. A lock held elsewhere is waited for a
-    // second and a half at most, and the waits add up to three seconds at most in a
-    // whole run; a lock not had in time is given up for the object's life, and the
-    // writes then go ahead. Once one was given up, no routine waits again until one gets
-    // a lock at once.
+    // a file there (yet) there is nothing to lock. A lock another copy of the program
+    // holds (and marks as a copy's) is waited for a second and a half at most, and the
+    // waits add up to three seconds at most in a whole run; another program's lock only
+    // for a tenth of a second, to be sure it is not a copy's. A lock not had in time is
+    // given up for the object's life, and the writes then go ahead. Once one was given
+    // up, no routine waits again until one gets a lock at once.
     // Returns the locked file, opened for reading and writing, when it is the one at Path
     // (Now then says what stat says of it), else -1.
     int Hold(const std::string& Path, struct stat& Now);
