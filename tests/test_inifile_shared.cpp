@@ -80,11 +80,12 @@ class ForeignLock {
 };
 
 // A holder that takes the lock on the file (whichever is at its path then) and lets it
-// go, when told: another program, or a copy of this one (through the same lock, marked
-// as a copy's) that was stopped while it held it.
+// go, when told: another program; a neighbour who may only read the file and marks it as
+// well as that lets him, to pass for a copy; or a copy of this one (through the same
+// lock, marked as a copy's) that was stopped while it held it.
 class SwitchedLock {
   public:
-    enum Holder { Program, Copy };
+    enum Holder { Program, Reader, Copy };
     SwitchedLock(const fs::path& File, Holder Who) {
         if (::pipe(orders) != 0 || ::pipe(answers) != 0) return;
         pid = fork();
@@ -101,6 +102,12 @@ class SwitchedLock {
                 } else if (order == 't') {
                     fd = ::open(File.c_str(), O_RDONLY);
                     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+                    struct flock mark {};
+                    mark.l_type = F_RDLCK;
+                    mark.l_whence = SEEK_SET;
+                    mark.l_start = IniStore::CopyMarkAt;
+                    mark.l_len = 1;
+                    if (Who == Reader && ::fcntl(fd, F_OFD_SETLK, &mark) != 0) _exit(1);
                 } else {
                     copys.reset();
                     ::close(fd);
@@ -256,6 +263,7 @@ TEST_F(SharedTest, OnlyACopysLockIsWaitedForAndAtMostThreeSecondsInARun) {
     const Case cases[] = {
         {SwitchedLock::Copy, "a copy of the program", 1.4, 2.5, 3.5},
         {SwitchedLock::Program, "another program", 0.0, 0.7, 1.0},
+        {SwitchedLock::Reader, "a reader passing for a copy", 0.0, 0.7, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

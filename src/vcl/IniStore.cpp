@@ -117,32 +117,30 @@ constexpr std::chrono::milliseconds UnmarkedWait(100);
 // (an open file description's byte-range lock, which flock's does not see) on one byte
 // far past any text. Another program's flock leaves it free, so a copy can tell a lock
 // worth waiting for (another copy's, for milliseconds) from one that may be held for good.
-constexpr off_t MarkAt = off_t{1} << 62;
-
+// The mark is a write lock, which only an opening for writing can take: a neighbour who
+// may only read the file cannot pass for a copy. (A copy that may only read it writes
+// nothing, and is not waited for.)
 struct flock MarkRange(short Type) {
     struct flock range {};
     range.l_type = Type;
     range.l_whence = SEEK_SET;
-    range.l_start = MarkAt;
+    range.l_start = CopyMarkAt;
     range.l_len = 1;
     return range;
 }
 
-// Marks the lock on Fd, just had, as a copy's. A file open only for writing takes a
-// write lock, which is as good: only the lock's holder marks the file.
+// Marks the lock on Fd, just had, as a copy's.
 void Mark(int Fd) {
-    struct flock range = MarkRange(F_RDLCK);
-    if (::fcntl(Fd, F_OFD_SETLK, &range) == 0) return;
-    range = MarkRange(F_WRLCK);
-    ::fcntl(Fd, F_OFD_SETLK, &range); // without a mark, the holder is only waited for less
+    struct flock range = MarkRange(F_WRLCK);
+    ::fcntl(Fd, F_OFD_SETLK, &range); // unmarked (read-only, no such locks), it is not waited for
 }
 
-// Whether another open file description, a copy of the program holding the lock, marks
-// the file open as Fd.
+// Whether another opening of the file open as Fd marks it: a copy of the program holds
+// its lock.
 bool MarkedElsewhere(int Fd) {
     struct flock range = MarkRange(F_WRLCK);
-    return ::fcntl(Fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK &&
-           range.l_start == MarkAt && range.l_len == 1;
+    return ::fcntl(Fd, F_OFD_GETLK, &range) == 0 && range.l_type == F_WRLCK &&
+           range.l_start == CopyMarkAt && range.l_len == 1;
 }
 
 // What a run has left of its waits for locks held elsewhere.

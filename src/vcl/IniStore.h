@@ -84,6 +84,10 @@ std::string FollowLinks(const std::string& Path);
 
 // ---- the lock
 
+// Where a copy of the program holding the lock marks the file as a copy's (a byte-range
+// write lock on this one byte), so that only a copy's lock is waited for.
+constexpr off_t CopyMarkAt = off_t{1} << 62;
+
 // An advisory lock on the settings file. A write that replaces the file locks the new
 // one before it takes the old one's place, so the lock stays with whatever the path
 // names; a copy that waited on a file since replaced looks again.
