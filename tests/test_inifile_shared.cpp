@@ -1,5 +1,5 @@
 // The settings file among others: links planted by a neighbour in a folder others may
-// write, a lock another program holds for good, copies of the program writing without
+// write, a lock held by a copy or by another program, copies of the program writing without
 // the lock, whatever stands at a temporary file's name, and a group the player chose.
 #include "FileUtil.h"
 #include "vcl/IniFiles.h"
@@ -246,7 +246,7 @@ TEST_F(SharedTest, ANeighboursLinkLeadsNowhere) {
     }
 }
 
-// ---- a lock another program holds for good
+// ---- a lock held elsewhere: by a copy of the program, or by another program for good
 
 // A lock another copy of the program holds (one stopped with the lock, say) is waited for
 // a short while; once given up, it is not waited for again until a routine has had it at
