@@ -153,13 +153,16 @@ struct stat Shaped(mode_t Mode, uid_t Owner) {
 }
 
 // The rule alone, for every kind of folder and owner of the link.
+// A settings file that is a link, in a folder of some kind: whether it is followed.
+struct LinkCase {
+    const char* what;
+    mode_t folderMode;
+    uid_t folderOwner, linkOwner;
+    bool follow;
+};
+
 TEST(FollowingALink, IsAllowedByTheOwnersOfTheLinkAndItsFolder) {
-    struct Case {
-        const char* what;
-        mode_t folderMode;
-        uid_t folderOwner, linkOwner;
-        bool follow;
-    } cases[] = {
+    const LinkCase cases[] = {
         {"sticky and world-writable (/tmp), a neighbour's link", S_IFDIR | 01777, 0, Neighbour,
          false},
         {"sticky and world-writable, the player's own link", S_IFDIR | 01777, 0, Player, true},
@@ -176,7 +179,7 @@ TEST(FollowingALink, IsAllowedByTheOwnersOfTheLinkAndItsFolder) {
         {"sticky, not writable by others (1755), a link of another", S_IFDIR | 01755, Lead,
          Neighbour, true},
     };
-    for (const Case& c : cases)
+    for (const LinkCase& c : cases)
         EXPECT_EQ(IniStore::MayFollowLink(Shaped(S_IFLNK | 0777, c.linkOwner),
                                           Shaped(c.folderMode, c.folderOwner), Player),
                   c.follow)
@@ -194,12 +197,7 @@ TEST_F(SharedTest, ANeighboursLinkLeadsNowhere) {
     ASSERT_EQ(::chown(home.c_str(), Player, Player), 0);
     const fs::path own = home / "own.conf";
     const std::string ownText = "[Options]\nSlide Size=6\n; the player's own file\n";
-    struct Case {
-        const char* what;
-        mode_t folderMode;
-        uid_t folderOwner, linkOwner;
-        bool follow;
-    } cases[] = {
+    const LinkCase cases[] = {
         {"/tmp-like, a neighbour's link", 01777, 0, Neighbour, false},
         {"/tmp-like, the player's own link", 01777, 0, Player, true},
         {"a group's folder, a neighbour's link", 02775, Lead, Neighbour, false},
@@ -208,7 +206,7 @@ TEST_F(SharedTest, ANeighboursLinkLeadsNowhere) {
         {"world-writable, root's link", 0777, 0, 0, true},
     };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path folder = Dir() / ("shared" + std::to_string(n++));
         fs::create_directory(folder);

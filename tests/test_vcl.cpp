@@ -862,6 +862,24 @@ TEST(FontTest, FontNamesResolveToInstalledFaces) {
     }
 }
 
+// How a child that reports on a pipe (a byte each time) ended: its wait status, and the
+// bytes it wrote. Closes both ends of the pipe.
+namespace {
+struct ChildEnd {
+    int status = -1;
+    ssize_t reports = -1;
+};
+ChildEnd AwaitChild(pid_t Pid, int (&Report)[2]) {
+    ::close(Report[1]);
+    ChildEnd end;
+    if (::waitpid(Pid, &end.status, 0) != Pid) end.status = -1;
+    char bytes[8] = {};
+    end.reports = ::read(Report[0], bytes, sizeof bytes);
+    ::close(Report[0]);
+    return end;
+}
+} // namespace
+
 // A signal to end the program closes its main form as the player would; a second one,
 // while that close waits on an error box, ends the program at once. Played in a child
 // process, which the second signal ends.
@@ -885,15 +903,10 @@ TEST(ShutdownTest, ASignalClosesTheMainFormAndASecondEndsTheProgram) {
             QTest::qWait(5);
         _exit(0);
     }
-    ::close(report[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    char closes[8] = {};
-    const ssize_t n = ::read(report[0], closes, sizeof closes);
-    ::close(report[0]);
-    EXPECT_EQ(n, 1) << "the main form's close handler ran " << n << " times";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
-        << "the child ended with status " << status;
+    const ChildEnd end = AwaitChild(pid, report);
+    EXPECT_EQ(end.reports, 1) << "the main form's close handler ran " << end.reports << " times";
+    EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM)
+        << "the child ended with status " << end.status;
 }
 
 // Once a close is under way and no error box holds it up, further signals (a logout's
@@ -935,15 +948,10 @@ TEST(ShutdownTest, SignalsDuringACloseLetItFinish) {
             WaitFor([] { return Application->Terminated(); }, 2000);
             _exit(Application->Terminated() ? 0 : 4);
         }
-        ::close(report[1]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        char closes[8] = {};
-        const ssize_t n = ::read(report[0], closes, sizeof closes);
-        ::close(report[0]);
-        EXPECT_EQ(n, 1) << "the close handler finished " << n << " times";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "the child ended with status " << status;
+        const ChildEnd end = AwaitChild(pid, report);
+        EXPECT_EQ(end.reports, 1) << "the close handler finished " << end.reports << " times";
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
+            << "the child ended with status " << end.status;
     }
 }
 

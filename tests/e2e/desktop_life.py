@@ -14,11 +14,11 @@ import time
 from harness import (
     CLIENT_SIZE,
     TIMEOUT,
-    WINDOW_SECTION,
     check,
     check_kept,
     listing,
     read_file,
+    saved_place,
     value,
     wait_until,
 )
@@ -26,10 +26,6 @@ from installed import as_nobody
 from play import choose_size, move_window, sync_with_menu, toggle_sound, wait_board, wait_size_recorded
 
 PLAYER_FILE = b"; my settings\n[Options]\nSlide Size=4\nSlideSound=0\n\n[Other]\nName=value\n"
-
-
-def saved_place(raw):
-    return tuple(int(value(raw, WINDOW_SECTION, k) or -1) for k in ("Left", "Top"))
 
 
 def early_close(ctx):

@@ -180,6 +180,17 @@ def signal_proc(proc, sig, group):
         pass
 
 
+def end_proc(proc, group, grace=10):
+    """Asks a process we started (or its whole group) to end, and kills it when it has not
+    within grace seconds."""
+    signal_proc(proc, signal.SIGTERM, group)
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        signal_proc(proc, signal.SIGKILL, group)
+        proc.wait()
+
+
 # The window managers a scenario may run under: the command that starts one, managing
 # the display it is given. xfwm4 and metacity keep their settings behind D-Bus (xfconf,
 # dconf), so each gets a session bus of its own for as long as it runs. fluxbox and fvwm3
@@ -387,12 +398,7 @@ class XSession:
         for proc in reversed(self.procs):
             group = getattr(proc, "own_group", False)
             if proc.poll() is None or group:
-                signal_proc(proc, signal.SIGTERM, group)
-                try:
-                    proc.wait(10)
-                except subprocess.TimeoutExpired:
-                    signal_proc(proc, signal.SIGKILL, group)
-                    proc.wait()
+                end_proc(proc, group)
         self.procs = []
         if self.runtime_dir:
             shutil.rmtree(self.runtime_dir, ignore_errors=True)
@@ -571,6 +577,11 @@ def value(raw, section, key):
     return parse_ini(raw or b"").get(section, {}).get(key)
 
 
+def saved_place(raw):
+    """The window's place (left, top) in a settings file's text; -1 for a key missing."""
+    return tuple(int(value(raw, WINDOW_SECTION, k) or -1) for k in ("Left", "Top"))
+
+
 class Names(dict):
     """{name: ...} with the names as the file spells them, looked up as the program looks
     them up: ASCII letters in either case are one."""
@@ -587,6 +598,7 @@ class Names(dict):
 
     def get(self, name, default=None):
         return dict.get(self, self._spelled(name), default)
+
 
 
 def parse_ini(raw):
@@ -897,12 +909,7 @@ def machine_busy(logdir):
     try:
         yield
     finally:
-        signal_proc(load, signal.SIGTERM, True)
-        try:
-            load.wait(10)
-        except subprocess.TimeoutExpired:
-            signal_proc(load, signal.SIGKILL, True)
-            load.wait()
+        end_proc(load, True)
 
 
 # ---- a scenario's games and what it keeps

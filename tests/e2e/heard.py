@@ -4,11 +4,10 @@ read from its debug log (speech-dispatcher renders it with espeak-ng into nothin
 import os
 import re
 import shutil
-import signal
 import subprocess
 
-from access import APP, ScreenReader, View, probe_python, wait_view
-from harness import TIMEOUT, Failure, check, signal_proc, wait_until
+from access import APP, ScreenReader, probe_python, wait_view
+from harness import TIMEOUT, Failure, check, end_proc, wait_until
 from play import FIRST_BOARD, solve, wait_board
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -109,12 +108,7 @@ class Orca:
     def stop(self):
         for proc in reversed(self.procs):
             if proc.poll() is None:
-                signal_proc(proc, signal.SIGTERM, True)
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    signal_proc(proc, signal.SIGKILL, True)
-                    proc.wait()
+                end_proc(proc, True, grace=5)
 
 
 def place(cell, n=3):
@@ -140,7 +134,7 @@ def orca_hears_the_game(ctx):
         game = ctx.game()
         game.launcher = ["env", "DBUS_SESSION_BUS_ADDRESS=" + reader.address]
         game.start()
-        board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
+        wait_board(game, 3, empty=FIRST_BOARD.index(0))
         said = orca.wait_said("Start push button", 0, timeout=3 * TIMEOUT)
         game.activate()
         wait_view(reader, "the first board's cells", lambda v: len(v.tiles()) == 9)

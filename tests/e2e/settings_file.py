@@ -16,15 +16,12 @@ from harness import (
     check_kept,
     listing,
     read_file,
+    saved_place,
     value,
 )
 from play import choose_size, move_window, toggle_sound, wait_board, wait_size_recorded
 
 PLAYER_FILE = b"; my settings\n[Options]\nSlide Size=3\nSlideSound=1\n\n[Other]\nName=value\n"
-
-
-def saved_place(raw):
-    return tuple(int(value(raw, WINDOW_SECTION, k) or -1) for k in ("Left", "Top"))
 
 
 def two_copies(ctx):
