@@ -1,4 +1,5 @@
 # embed_resources(<output.cpp> <file> <NAME> <TYPE> ...)
+# A file given by a relative path is in the source tree, an absolute one is made by the build.
 # Writes a C++ source holding each file's bytes in a read-only array and a table
 # naming them, so the program reads its resources in place, never copied.
 function(embed_resources OUT)
@@ -8,7 +9,11 @@ function(embed_resources OUT)
     math(EXPR last "${n} - 1")
     foreach(i RANGE 0 ${last} 3)
         list(GET args ${i} f)
-        list(APPEND files ${CMAKE_SOURCE_DIR}/${f})
+        if(IS_ABSOLUTE ${f}) # made by the build
+            list(APPEND files ${f})
+        else()
+            list(APPEND files ${CMAKE_SOURCE_DIR}/${f})
+        endif()
     endforeach()
     # A list would be split into separate shell words; pass it joined by "|".
     string(REPLACE ";" "|" packed "${args}")

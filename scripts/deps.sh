@@ -16,6 +16,9 @@ PKGS="$PKGS metacity"
 PKGS="$PKGS stress-ng"
 # The package's checks: Debian's own linter.
 PKGS="$PKGS lintian"
+# Translations: lupdate/lrelease, the toolkit's own texts in each language, the locales
+# the tests run under, and msgfmt for the desktop entry and the metainfo.
+PKGS="$PKGS qt6-l10n-tools qt6-translations-l10n locales-all gettext"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi

@@ -3,6 +3,7 @@
 #include "Ini_U.h"
 #include "vcl/MMSystem.h"
 #include "vcl/Resources.h"
+#include "vcl/Translate.h"
 #include "vcl/Windows.h"
 
 #include <algorithm>
@@ -38,7 +39,8 @@ String TileName(int k) {
 
 // A cell's place as a screen reader says it, counted from 1.
 String PlaceName(int Row, int Column) {
-    return "row " + IntToStr(Row + 1) + ", column " + IntToStr(Column + 1);
+    return Format(Translate("SlideWindow", "row %1, column %2"),
+                  {IntToStr(Row + 1), IntToStr(Column + 1)});
 }
 
 } // namespace
@@ -52,7 +54,7 @@ TSlideWindow::TSlideWindow(TComponent* AOwner) : TForm(AOwner) {
 }
 
 void TSlideWindow::BuildLayout() {
-    Caption = "Slide Puzzle";
+    Caption = Translate("SlideWindow", "Slide Puzzle");
     ClientWidth = LayoutWidth;
     ClientHeight = LayoutHeight;
     Color = clBlack;
@@ -68,7 +70,7 @@ void TSlideWindow::BuildLayout() {
     // The popup menu: six sizes, two inert items and the sound switch.
     PopupMenu1 = new TPopupMenu(this);
     PopupMenu1->Name = "PopupMenu1";
-    auto item = [this](const char* name, const char* caption, int tag, bool checked,
+    auto item = [this](const char* name, const String& caption, int tag, bool checked,
                        void (TSlideWindow::*handler)(TObject*)) {
         auto* m = new TMenuItem(this);
         m->Name = name;
@@ -79,15 +81,15 @@ void TSlideWindow::BuildLayout() {
         PopupMenu1->Add(m);
         return m;
     };
-    N3x3 = item("N3x3", "&3x3", 3, false, &TSlideWindow::N3x3Click);
-    N4x4 = item("N4x4", "&4x4", 4, false, &TSlideWindow::N3x3Click);
-    N5x5 = item("N5x5", "&5x5", 5, false, &TSlideWindow::N3x3Click);
-    N6x6 = item("N6x6", "&6x6", 6, false, &TSlideWindow::N3x3Click);
-    N7x7 = item("N7x7", "&7x7", 7, false, &TSlideWindow::N3x3Click);
-    N8x8 = item("N8x8", "&8x8", 8, false, &TSlideWindow::N3x3Click);
-    Save2 = item("Save2", "&Save", 0, false, &TSlideWindow::Save1Click);
-    Open1 = item("Open1", "Open", 0, false, &TSlideWindow::Open1Click);
-    Sound1 = item("Sound1", "Sound", 0, true, &TSlideWindow::Sound1Click);
+    N3x3 = item("N3x3", Translate("SlideWindow", "&3x3"), 3, false, &TSlideWindow::N3x3Click);
+    N4x4 = item("N4x4", Translate("SlideWindow", "&4x4"), 4, false, &TSlideWindow::N3x3Click);
+    N5x5 = item("N5x5", Translate("SlideWindow", "&5x5"), 5, false, &TSlideWindow::N3x3Click);
+    N6x6 = item("N6x6", Translate("SlideWindow", "&6x6"), 6, false, &TSlideWindow::N3x3Click);
+    N7x7 = item("N7x7", Translate("SlideWindow", "&7x7"), 7, false, &TSlideWindow::N3x3Click);
+    N8x8 = item("N8x8", Translate("SlideWindow", "&8x8"), 8, false, &TSlideWindow::N3x3Click);
+    Save2 = item("Save2", Translate("SlideWindow", "&Save"), 0, false, &TSlideWindow::Save1Click);
+    Open1 = item("Open1", Translate("SlideWindow", "Open"), 0, false, &TSlideWindow::Open1Click);
+    Sound1 = item("Sound1", Translate("SlideWindow", "Sound"), 0, true, &TSlideWindow::Sound1Click);
     PopupMenu = PopupMenu1;
 
     Panel1 = new TPanel(this);
@@ -100,7 +102,7 @@ void TSlideWindow::BuildLayout() {
     BitBtn1->Name = "BitBtn1";
     BitBtn1->Parent = Panel1;
     BitBtn1->SetBounds(5, 5, 75, ButtonHeight);
-    BitBtn1->Caption = "Start";
+    BitBtn1->Caption = Translate("SlideWindow", "Start");
     BitBtn1->LoadGlyph("STARTGLYPH", 2);
     BitBtn1->SetTabOrder(0);
     BitBtn1->OnClick = [this](TObject* s) { ScrambleBtnClick(s); };
@@ -109,7 +111,7 @@ void TSlideWindow::BuildLayout() {
     BitBtn2->Name = "BitBtn2";
     BitBtn2->Parent = Panel1;
     BitBtn2->SetBounds(88, 5, 75, ButtonHeight);
-    BitBtn2->Caption = "Options";
+    BitBtn2->Caption = Translate("SlideWindow", "Options");
     BitBtn2->SetTabOrder(1);
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
 
@@ -133,7 +135,7 @@ void TSlideWindow::BuildLayout() {
     BtnPanel->Caption = " ";
     BtnPanel->SetBevelOuter(bvNone);
     BtnPanel->Color = clGray;
-    BtnPanel->AccessibleName = "Board";
+    BtnPanel->AccessibleName = Translate("SlideWindow", "Board");
     // To a screen reader the board is a table of n x n cells: the tiles, and the empty cell.
     BtnPanel->AccessibleRole = arGrid;
     BtnPanel->OnGetAccessibleEmptyCell = [this](TObject* s, int r, int c, String& n, String& d) {
@@ -253,7 +255,7 @@ void TSlideWindow::ScrambleBtnClick(TObject* Sender) {
 
 void TSlideWindow::AnnounceDeal() {
     const String n = IntToStr(BtnPanel->AccessibleRows());
-    Announce("New " + n + " by " + n + " board");
+    Announce(Format(Translate("SlideWindow", "New %1 by %1 board"), {n}));
 }
 
 // Half of all random arrangements cannot be solved. Exchanging the two highest tiles
@@ -313,7 +315,7 @@ void TSlideWindow::CheckForWin() {
         PlayWave("win");
         Busy = true;
         const int moves = Panel3->Tag;
-        Announce("Solved in " + IntToStr(moves) + (moves == 1 ? " move" : " moves"));
+        Announce(Translate("SlideWindow", "Solved in %n move(s)", nullptr, moves));
     }
 }
 
@@ -473,12 +475,12 @@ void TSlideWindow::Btn1GetAccessibleDescription(TObject* Sender, String& Text) {
 }
 
 void TSlideWindow::Panel3GetAccessibleName(TObject*, String& Text) {
-    Text = "Moves: " + Text; // the caption's digits
+    Text = Format(Translate("SlideWindow", "Moves: %1"), {Text}); // the caption's digits
 }
 
 void TSlideWindow::BtnPanelGetAccessibleEmptyCell(TObject*, int Row, int Column, String& Name,
                                                   String& Description) {
-    Name = "empty";
+    Name = Translate("SlideWindow", "empty");
     Description = PlaceName(Row, Column);
 }
 

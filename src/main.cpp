@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "Slide1.h"
+#include "vcl/Translate.h"
 
 namespace {
 
-const char* const kUsage =
+const char* const kUsage = TRANSLATE_NOOP(
+    "CommandLine",
     "Usage: slide-puzzle [--help | --version]\n"
     "\n"
     "A sliding-tile puzzle for one player: slide the numbered tiles back into order.\n"
@@ -25,15 +27,16 @@ const char* const kUsage =
     "first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy\n"
     "run from its build folder keeps them in slide-puzzle.ini beside the program.\n"
     "\n"
-    "Any other argument is ignored. More in the manual: man 6 slide-puzzle\n";
+    "Any other argument is ignored. More in the manual: man 6 slide-puzzle\n");
 
 // --help and --version answer before the toolkit starts, so they need no display.
 // Returns the exit status, or -1 to go on and play.
 int AnswerCommandLine(int argc, char** argv) {
+    String usage;
     for (int i = 1; i < argc; ++i) {
         const char* text = nullptr;
         if (std::strcmp(argv[i], "--help") == 0)
-            text = kUsage;
+            text = (usage = Translate("CommandLine", kUsage)).c_str();
         else if (std::strcmp(argv[i], "--version") == 0)
             text = "slide-puzzle " SLIDE_VERSION "\n";
         if (text) {

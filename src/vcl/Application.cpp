@@ -6,6 +6,7 @@
 #include "vcl/ErrorBox.h"
 #include "vcl/MMSystem.h"
 #include "vcl/Resources.h"
+#include "vcl/Translate.h"
 #include "vcl/Widgets.h"
 #include "vcl/WindowSystem.h"
 
@@ -123,11 +124,13 @@ void RequireDisplay(int Argc, char** Argv) {
         return;
     const char* path = Argc > 0 && Argv[0] && *Argv[0] ? Argv[0] : "slide-puzzle";
     const char* slash = std::strrchr(path, '/');
-    std::fprintf(stderr,
-                 "%s: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is "
-                 "set; start it from a desktop session, or on a virtual screen with "
-                 "\"xvfb-run -a %s\"\n",
-                 slash ? slash + 1 : path, path);
+    std::fprintf(
+        stderr, "%s: %s\n", slash ? slash + 1 : path,
+        Format(Translate("Errors", "no display to open the window on: neither DISPLAY nor "
+                                   "WAYLAND_DISPLAY is set; start it from a desktop session, or "
+                                   "on a virtual screen with \"xvfb-run -a %1\""),
+               {path})
+            .c_str());
     std::exit(1);
 }
 
@@ -190,6 +193,7 @@ TApplication::TApplication(int& argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(SLIDE_APP_ID));
     // Only closing the main form ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallToolkitTranslations();
     InstallAccessibility();
     d->errors = std::make_unique<TErrorBoxes>(d->app.get(), Title());
     Application = this;

@@ -1,4 +1,5 @@
 #include "vcl/DisplayCheck.h"
+#include "vcl/Translate.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,14 +29,17 @@ std::string Shown(const QByteArray& Value) {
 
 std::string XDisplay() {
     const QByteArray name = qgetenv("DISPLAY");
-    if (name.isEmpty()) return "the X display (DISPLAY is not set)";
-    return "the X display \"" + Shown(name) + "\" (DISPLAY)";
+    if (name.isEmpty()) return Translate("Errors", "the X display (DISPLAY is not set)");
+    return Format(Translate("Errors", "the X display \"%1\" (DISPLAY)"), {Shown(name)});
 }
 
 std::string WaylandDisplay() {
     const QByteArray name = qgetenv("WAYLAND_DISPLAY");
-    if (name.isEmpty()) return "the Wayland display \"wayland-0\" (WAYLAND_DISPLAY is not set)";
-    return "the Wayland display \"" + Shown(name) + "\" (WAYLAND_DISPLAY)";
+    if (name.isEmpty())
+        return Translate("Errors",
+                         "the Wayland display \"wayland-0\" (WAYLAND_DISPLAY is not set)");
+    return Format(Translate("Errors", "the Wayland display \"%1\" (WAYLAND_DISPLAY)"),
+                  {Shown(name)});
 }
 
 // A message of the toolkit's, kept with its context until it may be passed on.
@@ -76,9 +80,11 @@ void DropBadScaleFactor(const std::string& Program) {
     bool ok = false;
     const double factor = text.toDouble(&ok);
     if (ok && factor >= 0.25 && factor <= 8) return; // NaN fails both
-    std::fprintf(stderr,
-                 "%s: QT_SCALE_FACTOR=\"%s\" ignored: a scale factor lies between 0.25 and 8\n",
-                 Program.c_str(), Shown(text).c_str());
+    std::fprintf(stderr, "%s: %s\n", Program.c_str(),
+                 Format(Translate("Errors", "QT_SCALE_FACTOR=\"%1\" ignored: a scale factor lies "
+                                            "between 0.25 and 8"),
+                        {Shown(text)})
+                     .c_str());
     qunsetenv("QT_SCALE_FACTOR");
 }
 
@@ -96,15 +102,18 @@ std::string Described() {
             if (i > 0 && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) continue;
             one = WaylandDisplay();
         } else
-            one = "a display through the platform \"" + Shown(name) + "\" (QT_QPA_PLATFORM)";
-        said += (said.empty() ? "" : " or ") + one;
+            one = Format(
+                Translate("Errors", "a display through the platform \"%1\" (QT_QPA_PLATFORM)"),
+                {Shown(name)});
+        said = said.empty() ? one : Format(Translate("Errors", "%1 or %2"), {said, one});
     }
     if (!said.empty()) return said;
     return qEnvironmentVariableIsEmpty("DISPLAY") ? WaylandDisplay() : XDisplay();
 }
 
 TGuard::TGuard(const std::string& Program) {
-    fatalLine = Program + ": cannot open " + Described() + "\n";
+    fatalLine =
+        Program + ": " + Format(Translate("Errors", "cannot open %1"), {Described()}) + "\n";
     held.clear();
     previous = qInstallMessageHandler(Hold);
     std::fflush(stderr);

@@ -1,4 +1,5 @@
 #include "vcl/ErrorBox.h"
+#include "vcl/Translate.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -23,7 +24,7 @@ String MessageOf(const std::exception_ptr& Error) {
     } catch (const std::exception& e) { // Exception included
         return e.what();
     } catch (...) {
-        return "Unknown error";
+        return Translate("Errors", "Unknown error");
     }
 }
 

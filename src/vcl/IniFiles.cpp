@@ -1,6 +1,7 @@
 // The settings object: each call finds the file, locks it, and reads or edits its text.
 #include "vcl/IniFiles.h"
 #include "vcl/IniStore.h"
+#include "vcl/Translate.h"
 #include <cstdint>
 #include <fcntl.h>
 #include <string_view>
@@ -12,7 +13,10 @@ using namespace IniText;
 namespace {
 
 [[noreturn]] void WriteFailed(const String& FileName) {
-    throw Exception("Unable to write to " + FileName);
+    // The file's name in place of the printf-style marker the message has always shown.
+    String text = Translate("Errors", "Unable to write to %s");
+    if (const size_t at = text.find("%s"); at != String::npos) text.replace(at, 2, FileName);
+    throw Exception(text);
 }
 
 bool IsHexDigit(char C, unsigned& Digit) {

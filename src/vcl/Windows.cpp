@@ -1,5 +1,6 @@
 // The executable's path and the clock, from the system.
 #include "vcl/Windows.h"
+#include "vcl/Translate.h"
 #include <ctime>
 #include <unistd.h>
 #include <vector>
@@ -31,7 +32,8 @@ const String& StartPath() {
 } // namespace
 
 String GetModuleFileName() {
-    if (StartPath().empty()) throw Exception("Cannot find the path of the executable");
+    if (StartPath().empty())
+        throw Exception(Translate("Errors", "Cannot find the path of the executable"));
     return StartPath();
 }
 

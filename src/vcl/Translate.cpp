@@ -1,0 +1,155 @@
+#include "vcl/Translate.h"
+#include "vcl/Resources.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QString>
+#include <QTranslator>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// The compiled translations are embedded as resources of type "QM", named by their
+// language; "en" holds only the English plural forms.
+constexpr const char* TranslationType = "QM";
+constexpr const char* English = "en";
+
+struct TState {
+    String language = English;
+    std::unique_ptr<QTranslator> chosen;  // the player's language; none for English
+    std::unique_ptr<QTranslator> english; // the English plural forms, always
+    std::unique_ptr<QTranslator> toolkit; // the toolkit's own texts in that language
+    bool installed = false;               // the toolkit's translator is in the application
+};
+
+std::mutex stateLock; // the one-line errors may be worded on another thread
+TState* state = nullptr;
+std::once_flag chosenOnce;
+
+std::unique_ptr<QTranslator> Embedded(const String& Language) {
+    HRSRC res = FindResource(Language.c_str(), TranslationType);
+    if (!res) return nullptr;
+    auto t = std::make_unique<QTranslator>();
+    if (!t->load(static_cast<const uchar*>(LockResource(LoadResource(res))),
+                 static_cast<int>(SizeofResource(res))))
+        return nullptr;
+    return t;
+}
+
+// Debian's own translations of the toolkit, where it installs them.
+std::unique_ptr<QTranslator> ToolkitTranslator(const String& Language) {
+    if (Language == English) return nullptr;
+    auto t = std::make_unique<QTranslator>();
+    if (!t->load(QStringLiteral("qtbase_") + QString::fromStdString(Language),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    return t;
+}
+
+void Load(TState& S, const String& Language) {
+    S.chosen.reset();
+    S.language = English;
+    if (Language != English)
+        if ((S.chosen = Embedded(Language))) S.language = Language;
+    if (!S.english) S.english = Embedded(English);
+    std::unique_ptr<QTranslator> toolkit = ToolkitTranslator(S.language);
+    if (S.installed && S.toolkit) QCoreApplication::removeTranslator(S.toolkit.get());
+    S.toolkit = std::move(toolkit);
+    if (S.installed && S.toolkit) QCoreApplication::installTranslator(S.toolkit.get());
+}
+
+std::vector<String> DesktopLanguages() {
+    std::vector<String> wanted;
+    for (const QString& l : QLocale::system().uiLanguages())
+        wanted.push_back(l.toStdString());
+    return wanted;
+}
+
+// The state, with the desktop's language chosen on first use.
+TState& State() {
+    std::call_once(chosenOnce, [] {
+        static TState s;
+        Load(s, ChooseLanguage(DesktopLanguages()));
+        state = &s;
+    });
+    return *state;
+}
+
+} // namespace
+
+String ChooseLanguage(const std::vector<String>& Wanted) {
+    for (const String& name : Wanted) {
+        // "de-DE", "de_DE.UTF-8", "de_DE@euro": the language is what comes before them.
+        const String language = name.substr(0, name.find_first_of("-_.@"));
+        if (language.empty()) continue;
+        if (language == "C" || language == "POSIX" || language == English) return English;
+        if (FindResource(language.c_str(), TranslationType)) return language;
+    }
+    return English;
+}
+
+String Translate(const char* Context, const char* Source, const char* Disambiguation, int N) {
+    QString text;
+    {
+        TState& s = State();
+        const std::lock_guard<std::mutex> lock(stateLock);
+        for (const QTranslator* t : {s.chosen.get(), s.english.get()}) {
+            if (!t) continue;
+            text = t->translate(Context, Source, Disambiguation, N);
+            if (!text.isNull()) break;
+        }
+    }
+    if (text.isNull()) text = QString::fromUtf8(Source);
+    if (N >= 0) text.replace(QLatin1String("%n"), QString::number(N));
+    return text.toStdString();
+}
+
+String Format(const String& Text, std::initializer_list<String> Values) {
+    String out;
+    out.reserve(Text.size());
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const char c = Text[i];
+        if (c == '%' && i + 1 < Text.size() && Text[i + 1] >= '1' && Text[i + 1] <= '9') {
+            const size_t k = static_cast<size_t>(Text[i + 1] - '1');
+            if (k < Values.size()) {
+                out += *(Values.begin() + k);
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+String TranslationLanguage() {
+    TState& s = State();
+    const std::lock_guard<std::mutex> lock(stateLock);
+    return s.language;
+}
+
+void UseLanguage(const String& Language) {
+    TState& s = State();
+    const std::lock_guard<std::mutex> lock(stateLock);
+    Load(s, Language);
+}
+
+std::vector<String> TranslatedLanguages() {
+    std::vector<String> languages;
+    for (int i = 0; i < ResourceCount; ++i)
+        if (String(ResourceTable[i].Type) == TranslationType &&
+            String(ResourceTable[i].Name) != English)
+            languages.emplace_back(ResourceTable[i].Name);
+    return languages;
+}
+
+void InstallToolkitTranslations() {
+    TState& s = State();
+    const std::lock_guard<std::mutex> lock(stateLock);
+    if (s.installed) return;
+    s.installed = true;
+    if (s.toolkit) QCoreApplication::installTranslator(s.toolkit.get());
+}
