@@ -29,7 +29,7 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
 Головоломка «пятнашки» для одного игрока: передвигайте пронумерованные фишки,
 пока они снова не встанут по порядку.
 
-  Старт             перемешать фишки
+  Пуск              перемешать фишки
   щелчок левой      сдвинуть в пустую клетку соседнюю с ней фишку
   стрелки           сдвинуть в этом направлении фишку рядом с пустой клеткой
   Tab, Пробел       переводить фокус между кнопками, нажать кнопку в фокусе
@@ -147,7 +147,7 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
     </message>
     <message>
         <source>Start</source>
-        <translation>Старт</translation>
+        <translation>Пуск</translation>
     </message>
     <message>
         <source>Options</source>
