@@ -11,8 +11,27 @@ set(APP_LICENSE MIT)
 set(SLIDE_MAINTAINER "Slide Puzzle packager <packager@slide-puzzle.invalid>"
     CACHE STRING "The package's maintainer, as Name <address>")
 
-configure_file(${PACKAGING_DIR}/app.desktop.in ${PACKAGING_OUT}/${APP_ID}.desktop @ONLY)
-configure_file(${PACKAGING_DIR}/app.metainfo.xml.in ${PACKAGING_OUT}/${APP_ID}.metainfo.xml @ONLY)
+configure_file(${PACKAGING_DIR}/app.desktop.in ${PACKAGING_OUT}/${APP_ID}.desktop.in @ONLY)
+configure_file(${PACKAGING_DIR}/app.metainfo.xml.in ${PACKAGING_OUT}/${APP_ID}.metainfo.xml.in @ONLY)
+
+# The desktop entry and the metainfo carry their translations (po/<language>.po, the
+# languages listed in po/LINGUAS), merged in by gettext's msgfmt as freedesktop projects do.
+find_program(SLIDE_MSGFMT msgfmt REQUIRED)
+file(GLOB SLIDE_PO_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
+add_custom_command(
+    OUTPUT ${PACKAGING_OUT}/${APP_ID}.desktop
+    COMMAND ${SLIDE_MSGFMT} --desktop --template=${PACKAGING_OUT}/${APP_ID}.desktop.in
+            -d ${CMAKE_SOURCE_DIR}/po -o ${PACKAGING_OUT}/${APP_ID}.desktop
+    DEPENDS ${PACKAGING_OUT}/${APP_ID}.desktop.in ${SLIDE_PO_FILES} ${CMAKE_SOURCE_DIR}/po/LINGUAS
+    VERBATIM)
+add_custom_command(
+    OUTPUT ${PACKAGING_OUT}/${APP_ID}.metainfo.xml
+    COMMAND ${SLIDE_MSGFMT} --xml --template=${PACKAGING_OUT}/${APP_ID}.metainfo.xml.in
+            -d ${CMAKE_SOURCE_DIR}/po -o ${PACKAGING_OUT}/${APP_ID}.metainfo.xml
+    DEPENDS ${PACKAGING_OUT}/${APP_ID}.metainfo.xml.in ${SLIDE_PO_FILES} ${CMAKE_SOURCE_DIR}/po/LINGUAS
+    VERBATIM)
+add_custom_target(desktop_files ALL
+    DEPENDS ${PACKAGING_OUT}/${APP_ID}.desktop ${PACKAGING_OUT}/${APP_ID}.metainfo.xml)
 configure_file(${PACKAGING_DIR}/slide-puzzle.6.in ${PACKAGING_OUT}/slide-puzzle.6 @ONLY)
 configure_file(${PACKAGING_DIR}/changelog ${PACKAGING_OUT}/changelog COPYONLY)
 

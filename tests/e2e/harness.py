@@ -319,6 +319,11 @@ class XSession:
         self.env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "SDL_", "XAUTHORITY"))}
         self.env["DISPLAY"] = self.display
         self.env["XDG_RUNTIME_DIR"] = self.runtime_dir
+        # Everything runs in English unless a scenario asks for a language, whatever the
+        # language of the machine running the tests.
+        for var in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            self.env.pop(var, None)
+        self.env["LANG"] = "C.UTF-8"
         reachable = False
         if number.endswith(b"\n"):
             try:
@@ -688,6 +693,7 @@ class Game:
         self.platform = "xcb"  # QT_QPA_PLATFORM for it; None leaves the choice to the program
         self.env = {}  # more environment for it; None removes a variable
         self.on_x = True  # its window shows on the X display (not only under Wayland)
+        self.title = WINDOW_TITLE  # its window's title, in the language it runs in
 
     # -- life cycle
 
@@ -720,7 +726,7 @@ class Game:
 
     def wait_window(self):
         """Waits until the program's main window shows on the X display; returns it."""
-        self.window = wait_until(self._find_main_window, "the window %r to show" % WINDOW_TITLE)
+        self.window = wait_until(self._find_main_window, "the window %r to show" % self.title)
         self.x.assert_wm_running()
         return self.window
 
@@ -735,7 +741,7 @@ class Game:
     def _find_main_window(self):
         self.assert_running()
         for w in self._windows_of_process():
-            if self.x.title(w) == WINDOW_TITLE:
+            if self.x.title(w) == self.title:
                 return w
         return None
 

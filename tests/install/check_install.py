@@ -171,7 +171,7 @@ def main():
         if os.path.exists(desktop):
             entry = configparser.ConfigParser(interpolation=None)
             entry.optionxform = str
-            entry.read(desktop)
+            entry.read(desktop, encoding="utf-8")
             section = entry["Desktop Entry"]
             for key, value in (
                 ("Exec", "slide-puzzle"),
@@ -179,9 +179,18 @@ def main():
                 ("StartupWMClass", app_id),
                 ("Categories", "Game;LogicGame;"),
                 ("Name", "Slide Puzzle"),
+                ("Comment", "Slide the numbered tiles back into order"),
+                # The translations merged in from po/: a German desktop shows these.
+                ("Name[de]", "Schiebepuzzle"),
+                ("Comment[de]", "Schieben Sie die nummerierten Steine wieder in die richtige Reihenfolge"),
+                ("Name[ru]", "Пятнашки"),
             ):
                 if section.get(key) != value:
                     failures.append("desktop entry: %s=%r, expected %r" % (key, section.get(key), value))
+            for lang in ("de", "es", "fr", "ru"):
+                for key in ("Name", "GenericName", "Comment", "Keywords"):
+                    if not section.get("%s[%s]" % (key, lang)):
+                        failures.append("desktop entry: no %s[%s]" % (key, lang))
 
         metainfo = os.path.join(root, "usr/share/metainfo/%s.metainfo.xml" % app_id)
         if os.path.exists(metainfo):
@@ -194,6 +203,17 @@ def main():
                 got = component.findtext(path)
                 if got != value:
                     failures.append("metainfo: <%s> is %r, expected %r" % (path, got, value))
+            lang = "{http://www.w3.org/XML/1998/namespace}lang"
+            for tag, german in (
+                ("name", "Schiebepuzzle"),
+                ("summary", "Schieben Sie die nummerierten Steine wieder in die richtige Reihenfolge"),
+            ):
+                got = [e.text for e in component.findall(tag) if e.get(lang) == "de"]
+                if got != [german]:
+                    failures.append("metainfo: <%s xml:lang=\"de\"> is %r, expected %r" % (tag, got, german))
+            paragraphs = {e.get(lang) for e in component.findall("description/p")}
+            if paragraphs != {None, "de", "es", "fr", "ru"}:
+                failures.append("metainfo: the description's paragraphs are in %s" % sorted(map(str, paragraphs)))
 
         print("installed under %s:\n  %s" % (root, "\n  ".join(sorted(found))))
 

@@ -1,0 +1,113 @@
+"""The game in the player's language: the window under German and Russian desktops, its
+captions whole on their fixed buttons, and a settings file that does not depend on the
+language it was written in."""
+
+import os
+import subprocess
+
+from harness import OPTIONS_BUTTON, START_BUTTON, check, parse_ppm, read_file, wait_until
+from play import FIRST_BOARD, choose_size, move_window, toggle_sound, wait_board, wait_size_recorded
+
+# The buttons' face: DejaVu Sans at 13 pixels.
+CAPTION_FONT = "-background white -fill black -font DejaVu-Sans -density 72 -pointsize 13".split()
+FRAME = 2  # the button's own edge, never written on
+
+
+def caption_ink(img, rect, origin):
+    """The columns (x in the window) of a button's caption: grey-to-black pixels inside
+    the button, which the coloured picture beside Start's caption never has."""
+    left, top = origin[0] + rect[0], origin[1] + rect[1]
+    cols = []
+    for x in range(left, left + rect[2]):
+        for y in range(top + FRAME, top + rect[3] - FRAME):
+            r, g, b = img.pixel(x, y)
+            if max(r, g, b) - min(r, g, b) < 24 and r + g + b < 400:
+                cols.append(x)
+                break
+    return cols, left
+
+
+def rendered_caption_width(text):
+    """Ink width of text drawn alone in the buttons' font, or None without that font."""
+    result = subprocess.run(
+        ["convert", *CAPTION_FONT, "label:" + text, "-depth", "8", "ppm:-"], capture_output=True
+    )
+    if result.returncode != 0:
+        return None
+    img = parse_ppm(result.stdout)
+    xs = [x for y in range(img.height) for x in range(img.width) if sum(img.pixel(x, y)) < 400]
+    return max(xs) - min(xs) + 1
+
+
+def check_captions(ctx, game, captions, name):
+    """Each caption is on its button, whole: its ink as wide as the text drawn alone, and
+    clear of the button's edges on both sides."""
+    img = game.capture()
+    kept = ctx.keep("%s.png" % name, img)
+    origin = game.panel_origin(img)
+    for rect, caption in zip((START_BUTTON, OPTIONS_BUTTON), captions):
+        cols, left = caption_ink(img, rect, origin)
+        check(cols, "no caption on the button for %r (see %s)" % (caption, kept))
+        first, last = cols[0] - left, cols[-1] - left
+        width = last - first + 1
+        expected = rendered_caption_width(caption)
+        print("%s: %r drawn in columns %d..%d of %d, %s pixels wide alone" % (name, caption, first, last, rect[2], expected))
+        check(first > FRAME and last < rect[2] - 1 - FRAME,
+              "%r touches its button's edge: columns %d..%d of %d (see %s)" % (caption, first, last, rect[2], kept))
+        if expected is not None:
+            check(abs(width - expected) <= 2,
+                  "%r is %d pixels wide on its button, %d drawn alone: cut off? (see %s)" % (caption, width, expected, kept))
+
+
+def window_in(ctx, lang, title, captions, name):
+    game = ctx.game()
+    game.env = {"LANG": lang}
+    game.title = title  # the window is found by its title: in the language, or not at all
+    game.start()
+    wait_board(game, 3, empty=FIRST_BOARD.index(0))
+    check_captions(ctx, game, captions, name)
+    game.close_and_wait()
+
+
+def german_window(ctx):
+    """Under LANG=de_DE.UTF-8 the window is titled and captioned in German, every caption
+    whole on its fixed button."""
+    window_in(ctx, "de_DE.UTF-8", "Schiebepuzzle", ("Start", "Optionen"), "german")
+
+
+def russian_window(ctx):
+    """Under LANG=ru_RU.UTF-8 the same in Cyrillic."""
+    window_in(ctx, "ru_RU.UTF-8", "Пятнашки", ("Пуск", "Опции"), "russian")
+
+
+def english_window(ctx):
+    """Under LANG=C the captions are the English ones, measured the same way."""
+    window_in(ctx, "C", "Slide Puzzle", ("Start", "Options"), "english")
+
+
+def settings_in_any_language(ctx):
+    """The same play under English and under German leaves the same settings file, byte
+    for byte: its sections and keys are never translated."""
+    written = {}
+    for lang, title in (("C.UTF-8", "Slide Puzzle"), ("de_DE.UTF-8", "Schiebepuzzle")):
+        game = ctx.game("slide-puzzle")
+        game.env = {"LANG": lang}
+        game.title = title
+        game.start()
+        board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
+        choose_size(game, board, 4)
+        wait_size_recorded(game, 4, lang)
+        wait_board(game, 4)
+        toggle_sound(game)
+        move_window(game, 40, 30)
+        game.close_and_wait()
+        written[lang] = read_file(game.ini_path)
+    check(
+        written["C.UTF-8"] == written["de_DE.UTF-8"],
+        "the settings differ:\nEnglish %r\nGerman  %r" % (written["C.UTF-8"], written["de_DE.UTF-8"]),
+    )
+    check(b"[Options]" in written["C.UTF-8"] and b"Slide Size=4" in written["C.UTF-8"],
+          "the settings read %r" % written["C.UTF-8"])
+
+
+SCENARIOS = {f.__name__: f for f in (german_window, russian_window, english_window, settings_in_any_language)}
