@@ -55,6 +55,10 @@ install: release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)" --strip
 
 # A Debian package of the same files under /usr: $(RELEASE)/slide-puzzle_<version>_<arch>.deb
+# The same source makes the same package, byte for byte: its timestamps are the date of the
+# changelog's last entry (SOURCE_DATE_EPOCH, read by the compiler and by cpack alike), and
+# the binary holds no path of the folder it was built in (see CMakeLists.txt).
+package: export SOURCE_DATE_EPOCH = $(shell dpkg-parsechangelog -l packaging/changelog -STimestamp)
 package: release
 	cd $(RELEASE) && cpack -G DEB
 

@@ -10,7 +10,7 @@ from play import FIRST_BOARD, choose_size, move_window, toggle_sound, wait_board
 
 # The buttons' face: DejaVu Sans at 13 pixels.
 CAPTION_FONT = "-background white -fill black -font DejaVu-Sans -density 72 -pointsize 13".split()
-FRAME = 2  # the button's own edge, never written on
+FRAME = 2  # the button's edge (a one-pixel line) and the pixel inside it
 
 
 def caption_ink(img, rect, origin):
@@ -18,7 +18,7 @@ def caption_ink(img, rect, origin):
     the button, which the coloured picture beside Start's caption never has."""
     left, top = origin[0] + rect[0], origin[1] + rect[1]
     cols = []
-    for x in range(left, left + rect[2]):
+    for x in range(left + FRAME, left + rect[2] - FRAME):
         for y in range(top + FRAME, top + rect[3] - FRAME):
             r, g, b = img.pixel(x, y)
             if max(r, g, b) - min(r, g, b) < 24 and r + g + b < 400:

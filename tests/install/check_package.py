@@ -55,6 +55,9 @@ def main():
         print("lintian -I --pedantic (status %d):\n%s%s" % (result.returncode, result.stdout, result.stderr))
         if result.returncode != 0:
             failures.append("lintian found errors or warnings (status %d)" % result.returncode)
+        # Informational, so the status passes it: the compiler's notes left in the binary.
+        if re.search(r": binary-has-unneeded-section", result.stdout):
+            failures.append("lintian: binary-has-unneeded-section")
         hardening = [line for line in result.stdout.splitlines() if re.search(r": hardening-", line)]
         if hardening:
             failures.append("lintian's hardening tags: %s" % hardening)

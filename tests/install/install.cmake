@@ -35,7 +35,12 @@ add_test(NAME package_lintian
 add_test(NAME installed_tree
     COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_install.py
         --build ${RELEASE_DIR} --app-id ${APP_ID} --version ${PROJECT_VERSION} --source ${CMAKE_SOURCE_DIR})
-set_tests_properties(package_lintian installed_tree PROPERTIES FIXTURES_REQUIRED release)
+# The package made again, from scratch in another folder, is the same file.
+add_test(NAME package_reproducible
+    COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_reproducible.py
+        --source ${CMAKE_SOURCE_DIR} --first ${RELEASE_DIR} --second ${CMAKE_BINARY_DIR}/release-again)
+set_tests_properties(package_reproducible PROPERTIES LABELS install TIMEOUT 3600)
+set_tests_properties(package_lintian installed_tree package_reproducible PROPERTIES FIXTURES_REQUIRED release)
 
 add_test(NAME no_display
     COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_no_display.py
