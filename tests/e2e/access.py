@@ -161,13 +161,14 @@ def find(node, predicate, path=()):
 class View:
     """One reading of the game's tree: its window, the board and the counter."""
 
-    def __init__(self, tree):
+    def __init__(self, tree, board="Board", counter="Moves: "):
+        """board, counter: the board's name and the counter's, in the game's language."""
         self.tree = tree
         window = tree["children"][0] if tree and tree["children"] else None
         self.window = window
-        found = find(window, lambda n: n["name"] == "Board", (0,)) if window else None
+        found = find(window, lambda n: n["name"] == board, (0,)) if window else None
         self.board, self.board_path = found if found else (None, None)
-        counter = find(window, lambda n: n["name"].startswith("Moves: ")) if window else None
+        counter = find(window, lambda n: n["name"].startswith(counter)) if window else None
         self.counter = counter[0] if counter else None
 
     def tiles(self):
@@ -196,12 +197,13 @@ def place(cell, n):
     return "row %d, column %d" % (cell // n + 1, cell % n + 1)
 
 
-def wait_view(reader, what, predicate):
-    """Waits until the game's tree satisfies predicate; returns that reading."""
+def wait_view(reader, what, predicate, **names):
+    """Waits until the game's tree satisfies predicate; returns that reading. names: the
+    View's names of the board and the counter, for a game in another language."""
     seen = {}
 
     def probe():
-        view = View(reader.ask(op="tree", app=APP)["tree"])
+        view = View(reader.ask(op="tree", app=APP)["tree"], **names)
         seen["view"] = view
         return view if view.board and predicate(view) else None
 

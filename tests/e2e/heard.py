@@ -18,12 +18,12 @@ Timeout 0
 AudioOutputMethod "libao"
 AddModule "espeak-ng-null" "sd_generic" "espeak-ng-null.conf"
 DefaultModule espeak-ng-null
-DefaultLanguage "en"
+DefaultLanguage "{lang}"
 """
-ESPEAK_NULL_CONF = """GenericExecuteSynth "printf %s \\'$DATA\\' | espeak-ng -v en -s $RATE -q --stdin -w /dev/null"
+ESPEAK_NULL_CONF = """GenericExecuteSynth "printf %s \\'$DATA\\' | espeak-ng -v {lang} -s $RATE -q --stdin -w /dev/null"
 GenericCmdDependency "espeak-ng"
-GenericLanguage "en" "en" "utf-8"
-AddVoice "en" "MALE1" "en"
+GenericLanguage "{lang}" "{lang}" "utf-8"
+AddVoice "{lang}" "MALE1" "{lang}"
 """
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'\s*[\[{]")
 
@@ -31,7 +31,9 @@ SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'\s*[\[{]")
 class Orca:
     """speech-dispatcher and Orca, in a home of their own, on the probe's session bus."""
 
-    def __init__(self, x, reader, logdir):
+    def __init__(self, x, reader, logdir, lang="en", locale=None, ready="Screen reader on."):
+        """lang: the voice's language; locale: the session's LANG, for Orca's own words,
+        which then say ready when it has started."""
         for tool in ("orca", "speech-dispatcher", "espeak-ng"):
             check(shutil.which(tool), "tool missing: %s (scripts/deps.sh installs it)" % tool)
         home = os.path.join(x.runtime_dir, "orca-home")
@@ -40,12 +42,15 @@ class Orca:
         os.makedirs(os.path.join(conf, "modules"), exist_ok=True)
         os.makedirs(run, mode=0o700, exist_ok=True)
         with open(os.path.join(conf, "speechd.conf"), "w") as f:
-            f.write(SPEECHD_CONF)
+            f.write(SPEECHD_CONF.replace("{lang}", lang))
         with open(os.path.join(conf, "modules", "espeak-ng-null.conf"), "w") as f:
-            f.write(ESPEAK_NULL_CONF)
+            f.write(ESPEAK_NULL_CONF.replace("{lang}", lang))
         with open(os.path.join(home, ".libao"), "w") as f:
             f.write("default_driver=null\n")  # sound icons, if any, go nowhere too
         env = dict(x.env, DBUS_SESSION_BUS_ADDRESS=reader.address, HOME=home, XDG_RUNTIME_DIR=run)
+        if locale:
+            env["LANG"] = locale
+        self.ready = ready
         for var in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
             env[var] = os.path.join(home, var.split("_")[1].lower())
         self.procs = []
@@ -69,7 +74,7 @@ class Orca:
             env,
             os.path.join(logdir, "orca.out"),
         )
-        self.wait_said("Screen reader on.", 0, timeout=3 * TIMEOUT)
+        self.wait_said(self.ready, 0, timeout=3 * TIMEOUT)
 
     def _start(self, args, env, out):
         with open(out, "wb") as f:

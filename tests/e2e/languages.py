@@ -5,8 +5,10 @@ language it was written in."""
 import os
 import subprocess
 
-from harness import OPTIONS_BUTTON, START_BUTTON, check, parse_ppm, read_file, wait_until
-from play import FIRST_BOARD, choose_size, move_window, toggle_sound, wait_board, wait_size_recorded
+from access import ScreenReader, wait_view
+from harness import OPTIONS_BUTTON, START_BUTTON, check, parse_ppm, read_file
+from heard import ARROW_FOR_OFFSET, Orca
+from play import FIRST_BOARD, choose_size, move_window, solve, toggle_sound, wait_board, wait_size_recorded
 
 # The buttons' face: DejaVu Sans at 13 pixels.
 CAPTION_FONT = "-background white -fill black -font DejaVu-Sans -density 72 -pointsize 13".split()
@@ -110,4 +112,60 @@ def settings_in_any_language(ctx):
           "the settings read %r" % written["C.UTF-8"])
 
 
-SCENARIOS = {f.__name__: f for f in (german_window, russian_window, english_window, settings_in_any_language)}
+def orca_hears_german(ctx):
+    """In a German session Orca speaks the game's words in German: each move of the first
+    board, solved with the arrow keys, with the tile's new place, the win with its count,
+    and "D" setting the count back."""
+    reader = ScreenReader(ctx.x, ctx.out)
+    orca = None
+    try:
+        reader.ask(op="enable")
+        orca = Orca(ctx.x, reader, ctx.out, lang="de", locale="de_DE.UTF-8", ready="Bildschirmleser an.")
+        game = ctx.game()
+        game.env = {"LANG": "de_DE.UTF-8"}
+        game.title = "Schiebepuzzle"
+        game.launcher = ["env", "DBUS_SESSION_BUS_ADDRESS=" + reader.address]
+        game.start()
+        wait_board(game, 3, empty=FIRST_BOARD.index(0))
+        # The screen reader's tree is German too: the board, its empty cell, the counter.
+        view = wait_view(
+            reader, "the first board's cells", lambda v: len(v.tiles()) == 9, board="Spielfeld", counter="Züge: "
+        )
+        empty = FIRST_BOARD.index(0)
+        check(view.tiles().get("leer") == "Zeile %d, Spalte %d" % (empty // 3 + 1, empty % 3 + 1),
+              "the board reads %s" % view.describe())
+        check(view.counter and view.counter["name"] == "Züge: 0", "the counter reads %s" % view.describe())
+        game.activate()
+
+        cells = list(FIRST_BOARD)
+        path = solve(FIRST_BOARD)
+        for step, cell in enumerate(path):
+            empty = cells.index(0)
+            tile = cells[cell]
+            mark = orca.mark()
+            game.x.key(ARROW_FOR_OFFSET[cell - empty])
+            cells[empty], cells[cell] = tile, 0
+            spoken = "%d, Zeile %d, Spalte %d" % (tile, empty // 3 + 1, empty % 3 + 1)
+            if step == len(path) - 1:
+                spoken += ". In %d Zügen gelöst" % len(path)
+            heard = orca.wait_said(spoken, mark)
+            if step in (0, len(path) - 1):
+                print("Orca said: %r" % heard[-1])
+        wait_board(game, 3, empty=8, what="the board solved")
+        english = [line for line in orca.spoken() if "row" in line or "Solved" in line or "Moves" in line]
+        check(not english, "Orca spoke the game's English words: %s" % english)
+
+        mark = orca.mark()
+        game.x.key("D")
+        print("Orca said: %r" % orca.wait_said("Züge: 0", mark)[-1])
+        game.close_and_wait()
+    finally:
+        if orca:
+            orca.stop()
+        reader.close()
+
+
+SCENARIOS = {
+    f.__name__: f
+    for f in (german_window, russian_window, english_window, settings_in_any_language, orca_hears_german)
+}
