@@ -2,7 +2,7 @@
 """Checks the Debian package `make package` made as a distribution would take it:
 lintian finds no error and no warning, and none of its hardening tags, whatever their
 level; the maintainer has an address; the package recommends what a Wayland-only
-desktop needs. Prints what is in it.
+desktop needs and the toolkit's translations. Prints what is in it.
 
     check_package.py --deb build-release/slide-puzzle_1.0.0_amd64.deb --version 1.0.0
 """
@@ -42,7 +42,7 @@ def main():
         ("Section", r"^games$"),
         ("Maintainer", r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+\.[^@<>\s]+>$"),
         ("Depends", r"\blibsdl2-2\.0-0\b"),
-        ("Recommends", r"^qt6-wayland$"),
+        ("Recommends", r"^qt6-wayland, qt6-translations-l10n$"),
     ):
         if not re.search(pattern, fields[name]):
             failures.append("%s is %r" % (name, fields[name]))

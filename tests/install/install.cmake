@@ -48,6 +48,9 @@ add_test(NAME no_display
 
 set_tests_properties(desktop_entry_valid metainfo_valid man_page_warnings installed_tree no_display package_lintian
     PROPERTIES LABELS install TIMEOUT 300)
+# The program's answers are checked in English, whatever the machine's language.
+set_tests_properties(installed_tree no_display
+    PROPERTIES ENVIRONMENT_MODIFICATION "LANGUAGE=unset:;LC_ALL=set:C.UTF-8")
 set_tests_properties(release_package PROPERTIES LABELS install)
 
 # The installed program played on an X server: its window, and its settings in the
