@@ -55,10 +55,12 @@ void Load(TState& S, const String& Language) {
     if (Language != English)
         if ((S.chosen = Embedded(Language))) S.language = Language;
     if (!S.english) S.english = Embedded(English);
-    std::unique_ptr<QTranslator> toolkit = ToolkitTranslator(S.language);
-    if (S.installed && S.toolkit) QCoreApplication::removeTranslator(S.toolkit.get());
-    S.toolkit = std::move(toolkit);
-    if (S.installed && S.toolkit) QCoreApplication::installTranslator(S.toolkit.get());
+    // The toolkit's texts only once there is an application to show them: --help and the
+    // one-line errors read no file for them.
+    if (!S.installed) return;
+    if (S.toolkit) QCoreApplication::removeTranslator(S.toolkit.get());
+    S.toolkit = ToolkitTranslator(S.language);
+    if (S.toolkit) QCoreApplication::installTranslator(S.toolkit.get());
 }
 
 std::vector<String> DesktopLanguages() {
@@ -151,5 +153,6 @@ void InstallToolkitTranslations() {
     const std::lock_guard<std::mutex> lock(stateLock);
     if (s.installed) return;
     s.installed = true;
+    s.toolkit = ToolkitTranslator(s.language);
     if (s.toolkit) QCoreApplication::installTranslator(s.toolkit.get());
 }
