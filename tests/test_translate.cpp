@@ -335,6 +335,14 @@ TEST(TranslateTest, TheDesktopsLanguageIsTheProgramsOne) {
         {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "it:fr"}}, "Usage : slide-puzzle"},
         {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "en_GB:de"}}, nullptr},
     };
+    // Every translation of --help keeps to a terminal's 80 columns, as the English does.
+    for (const char* lang : {"de_DE.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8", "C"}) {
+        const QStringList lines =
+            QString::fromStdString(help({{"LANG", lang}})).split(QLatin1Char('\n'));
+        EXPECT_GT(lines.size(), 10) << lang;
+        for (const QString& line : lines)
+            EXPECT_LE(line.size(), 80) << lang << ": " << line.toStdString();
+    }
     for (const Case& c : cases) {
         const std::string said = help(c.env);
         const std::string where = c.env.empty() ? "no language set" : c.env.back().second;

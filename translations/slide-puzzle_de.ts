@@ -41,8 +41,8 @@ Ein Bildschirmleser liest jeden Stein als Knopf vor, benannt nach seiner Nummer.
 
 Einstellungen: Eine installierte Kopie speichert sie in
   $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-beim ersten Mal aus /etc/xdg/slide-puzzle/slide-puzzle.ini angelegt, falls es sie
-gibt; eine Kopie, die aus ihrem Build-Ordner läuft, speichert sie in
+beim ersten Mal aus /etc/xdg/slide-puzzle/slide-puzzle.ini angelegt, falls es
+sie gibt; eine Kopie, die aus ihrem Build-Ordner läuft, speichert sie in
 slide-puzzle.ini neben dem Programm.
 
 Jedes andere Argument wird ignoriert. Mehr im Handbuch: man 6 slide-puzzle

@@ -32,7 +32,8 @@ devolverlas a su orden.
   Jugar             reparte las fichas
   clic izquierdo    desliza a la casilla vacía una ficha que está a su lado
   flechas           deslizan en esa dirección la ficha junto a la casilla vacía
-  Tab, Espacio      mueven el foco entre los botones, pulsan el que tiene el foco
+  Tab, Espacio      mueven el foco entre los botones, pulsan el que tiene
+                    el foco
   D                 pone el contador de movimientos a 0
   Opciones, o un clic derecho: tamaño del tablero (3x3 a 8x8) y sonido
 

@@ -26,8 +26,8 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
 </source>
         <translation>Usage : slide-puzzle [--help | --version]
 
-Un taquin pour un joueur : faites glisser les pièces numérotées pour les remettre
-dans l&apos;ordre.
+Un taquin pour un joueur : faites glisser les pièces numérotées pour les
+remettre dans l&apos;ordre.
 
   Jouer             mélange les pièces
   clic gauche       fait glisser dans la case vide une pièce qui la touche
@@ -41,9 +41,9 @@ Un lecteur d&apos;écran lit chaque pièce comme un bouton portant son numéro.
 
 Réglages : une copie installée les garde dans
   $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-d&apos;abord créé à partir de /etc/xdg/slide-puzzle/slide-puzzle.ini s&apos;il existe ; une
-copie lancée depuis son dossier de compilation les garde dans slide-puzzle.ini, à
-côté du programme.
+d&apos;abord créé à partir de /etc/xdg/slide-puzzle/slide-puzzle.ini s&apos;il existe ;
+une copie lancée depuis son dossier de compilation les garde dans
+slide-puzzle.ini, à côté du programme.
 
 Tout autre argument est ignoré. Plus d&apos;informations dans le manuel :
 man 6 slide-puzzle

@@ -104,14 +104,21 @@ def check_answers(exe, version, failures):
     say there is no display and fail); other arguments beside them change nothing."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     with tempfile.TemporaryDirectory(prefix="answers-") as scratch:
-        for args, expected in (
-            (["--version"], "^slide-puzzle %s\n$" % re.escape(version)),
-            (["-platform", "xcb", "--version"], "^slide-puzzle %s\n$" % re.escape(version)),
-            (["--help"], r"^Usage: slide-puzzle .*arrow keys.*slide-puzzle\.ini.*man 6 slide-puzzle"),
-            (["--help", "--version"], "^Usage: "),
+        for args, expected, lang in (
+            (["--version"], "^slide-puzzle %s\n$" % re.escape(version), "C.UTF-8"),
+            (["-platform", "xcb", "--version"], "^slide-puzzle %s\n$" % re.escape(version), "C.UTF-8"),
+            (["--help"], r"^Usage: slide-puzzle .*arrow keys.*slide-puzzle\.ini.*man 6 slide-puzzle", "C.UTF-8"),
+            (["--help", "--version"], "^Usage: ", "C.UTF-8"),
+            # The translations are in the installed program itself.
+            (["--help"], r"^Aufruf: slide-puzzle .*Pfeiltasten.*slide-puzzle\.ini.*man 6 slide-puzzle", "de_DE.UTF-8"),
+            (["--help"], r"^Использование: slide-puzzle .*стрелки.*man 6 slide-puzzle", "ru_RU.UTF-8"),
         ):
-            result = subprocess.run([exe, *args], env=env, cwd=scratch, capture_output=True, text=True, timeout=30)
-            what = "slide-puzzle %s" % " ".join(args)
+            run_env = {k: v for k, v in env.items() if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES")}
+            run_env["LANG"] = lang
+            result = subprocess.run(
+                [exe, *args], env=run_env, cwd=scratch, capture_output=True, encoding="utf-8", timeout=30
+            )
+            what = "LANG=%s slide-puzzle %s" % (lang, " ".join(args))
             if result.returncode != 0 or result.stderr or not re.search(expected, result.stdout, re.S):
                 failures.append(
                     "%s: status %d, out %r, err %r" % (what, result.returncode, result.stdout[:200], result.stderr[:200])
