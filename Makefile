@@ -113,4 +113,4 @@ format:
 
 # Every build folder the targets above make.
 clean:
-	rm -rf $(BUILD) $(RELEASE) build-asan build-fuzz
+	rm -rf $(BUILD) $(RELEASE) $(RELEASE)-again build-asan build-fuzz

@@ -35,10 +35,12 @@ add_test(NAME package_lintian
 add_test(NAME installed_tree
     COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_install.py
         --build ${RELEASE_DIR} --app-id ${APP_ID} --version ${PROJECT_VERSION} --source ${CMAKE_SOURCE_DIR})
-# The package made again, from scratch in another folder, is the same file.
+# The package made again, from scratch in another folder beside the first, is the same
+# file. (Beside it: the toolkit's generated code reaches the sources by a relative path,
+# which a folder deeper down would lengthen.)
 add_test(NAME package_reproducible
     COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_reproducible.py
-        --source ${CMAKE_SOURCE_DIR} --first ${RELEASE_DIR} --second ${CMAKE_BINARY_DIR}/release-again)
+        --source ${CMAKE_SOURCE_DIR} --first ${RELEASE_DIR} --second ${RELEASE_DIR}-again)
 set_tests_properties(package_reproducible PROPERTIES LABELS install TIMEOUT 3600)
 set_tests_properties(package_lintian installed_tree package_reproducible PROPERTIES FIXTURES_REQUIRED release)
 
