@@ -72,7 +72,7 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
     </message>
     <message>
         <source>QT_SCALE_FACTOR=&quot;%1&quot; ignored: a scale factor lies between 0.25 and 8</source>
-        <translation>QT_SCALE_FACTOR=&quot;%1&quot; пропущен: коэффициент масштаба лежит между 0,25 и 8</translation>
+        <translation>QT_SCALE_FACTOR=&quot;%1&quot; игнорируется: коэффициент масштаба должен быть от 0,25 до 8</translation>
     </message>
     <message>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
