@@ -9,6 +9,7 @@
 #include <QMoveEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -133,6 +134,10 @@ void TFormWidget::SetNormalOuterHeight(int V) {
 }
 
 void TFormWidget::SetClientSize(QSize Size) {
+    // Never larger than the screen can show at its scale: such a window is never seen
+    // whole, and every pixel of it costs memory.
+    if (const QScreen* s = screen(); s && !s->availableGeometry().isEmpty())
+        Size = Size.boundedTo(s->availableGeometry().size());
     fixedClient = Size;
     if (!InNormalState()) {
         normalClient.setSize(Size);
