@@ -416,6 +416,41 @@ TEST_F(SharedTest, ALinkSwappedWhileItIsUsedIsNeverFollowedToTheNeighboursTarget
     EXPECT_EQ(Listing(home), (std::vector<std::string>{"real.ini", "secret.txt"}));
 }
 
+// A read refused by the link rule (the neighbour's link stood there at that instant)
+// gave the default; when the player's own link is back at the next write, that default
+// must not replace the player's own value: the file is left alone for the run.
+TEST_F(SharedTest, AfterARefusedReadTheFileIsLeftAlone) {
+    if (!IsRoot()) GTEST_SKIP() << "links of other users are made by root";
+    const fs::path home = Dir() / "home", shared = Dir() / "shared";
+    fs::create_directory(home);
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(home.c_str(), Player, Player), 0);
+    ASSERT_EQ(::chown(shared.c_str(), Player, Player), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    const std::string ownText = "[Options]\nSlide Size=5\n";
+    WriteAll(home / "real.ini", ownText);
+    ASSERT_EQ(::chown((home / "real.ini").c_str(), Player, Player), 0);
+    const fs::path settings = shared / "settings.ini";
+    fs::create_symlink(home / "real.ini", settings);
+    ASSERT_EQ(::lchown(settings.c_str(), Neighbour, Neighbour), 0);
+    const int code = RunInChild([&] {
+        if (setgid(Player) != 0 || setuid(Player) != 0) return 100;
+        if (TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 3) != 3) return 1;
+        // The player's own link in its place now.
+        if (::unlink(settings.c_str()) != 0 ||
+            ::symlink((home / "real.ini").c_str(), settings.c_str()) != 0)
+            return 101;
+        try {
+            TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 3);
+            return 2;
+        } catch (const Exception&) {
+            return 0;
+        }
+    });
+    EXPECT_EQ(code, 0) << "1: the neighbour's link was followed, 2: the default was written";
+    EXPECT_EQ(ReadAll(home / "real.ini"), ownText);
+}
+
 // ---- a lock held elsewhere: by a copy of the program, or by another program for good
 
 // A lock another copy of the program holds (one stopped with the lock, say) is waited for
