@@ -312,7 +312,10 @@ def scale_variables(ctx):
                 seen=game.client_size,
             )
         size = game.client_size()
-        check(size[0] <= screen[0] and size[1] <= screen[1], "%s: a window of %s on a screen of %s" % (what, size, screen))
+        check(
+            size[0] <= screen[0] and size[1] <= screen[1],
+            "%s: a window of %s on a screen of %s" % (what, size, screen),
+        )
         memory = resident_kb(game.proc.pid)
         check(0 < memory < 400 * 1024, "%s: %d KiB resident" % (what, memory))
         began = time.monotonic()
@@ -326,7 +329,8 @@ def scale_variables(ctx):
             len(warnings) == len(dropped) and named == dropped,
             "%s: the warnings were %s, not one for each of %s" % (what, warnings, dropped),
         )
-        print("%s: %s, a window of %s, %d KiB, closed in %.1f s" % (what, "dropped " + ", ".join(dropped) if dropped else "used", size, memory, took))
+        said = "dropped " + ", ".join(dropped) if dropped else "used"
+        print("%s: %s, a window of %s, %d KiB, closed in %.1f s" % (what, said, size, memory, took))
 
 
 def platforms_without_window(ctx):
@@ -348,7 +352,10 @@ def platforms_without_window(ctx):
         line = "slide-puzzle: cannot open a display through the platform %s (QT_QPA_PLATFORM)" % named
         check(result.returncode == 1, "QT_QPA_PLATFORM=%s: status %d, said %s" % (platform, result.returncode, lines))
         check(lines == [line], "QT_QPA_PLATFORM=%s: said %s, not %r" % (platform, lines, line))
-        check(listing(game.folder) == ["slide-puzzle"], "QT_QPA_PLATFORM=%s: the folder holds %s" % (platform, listing(game.folder)))
+        check(
+            listing(game.folder) == ["slide-puzzle"],
+            "QT_QPA_PLATFORM=%s: the folder holds %s" % (platform, listing(game.folder)),
+        )
         print("QT_QPA_PLATFORM=%s: one line and status 1 in %.1f s" % (platform, took))
 
 

@@ -429,7 +429,8 @@ def neighbours_folder_link(ctx):
             f.write(content)
         os.chown(private, NOBODY, NOBODY)
         os.chmod(private, 0o600)
-        for target, link in ((private, os.path.join(theirs, "slide-puzzle.ini")), (theirs, os.path.join(shared, "slide-puzzle"))):
+        links = ((private, os.path.join(theirs, "slide-puzzle.ini")), (theirs, os.path.join(shared, "slide-puzzle")))
+        for target, link in links:
             os.symlink(target, link)
             os.lchown(link, NEIGHBOUR, NEIGHBOUR)
         runtime = os.path.join(base, "runtime")
@@ -456,7 +457,10 @@ def neighbours_folder_link(ctx):
         check(os.stat(private).st_mode & 0o7777 == 0o600, "the private file's mode changed")
         for folder, was in before.items():
             check(tree(folder) == was, "%s held %s, now %s" % (folder, was, tree(folder)))
-        print("neither link followed: the default board, 1 box at start-up and %d at the close; the private file unchanged" % boxes)
+        print(
+            "neither link followed: the default board, 1 box at start-up and %d at the close; "
+            "the private file unchanged" % boxes
+        )
     finally:
         shutil.rmtree(base, ignore_errors=True)
 
