@@ -134,9 +134,11 @@ void TFormWidget::SetNormalOuterHeight(int V) {
 }
 
 void TFormWidget::SetClientSize(QSize Size) {
-    // Never larger than the screen can show at its scale: such a window is never seen
-    // whole, and every pixel of it costs memory.
-    if (const QScreen* s = screen(); s && !s->availableGeometry().isEmpty())
+    // On a screen that scales it up, never larger than the screen can show at that scale:
+    // such a window is never seen whole, and every pixel of it costs memory. Unscaled, a
+    // size given is kept, larger than the screen or not.
+    if (const QScreen* s = screen();
+        s && s->devicePixelRatio() > 1 && !s->availableGeometry().isEmpty())
         Size = Size.boundedTo(s->availableGeometry().size());
     fixedClient = Size;
     if (!InNormalState()) {
