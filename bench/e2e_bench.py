@@ -245,7 +245,7 @@ def report(programs, results, rounds, micro, extra_lines):
 
     ratio_check("map_ms", "sgt-fifteen", 0.8, "exec to window mapped")
     ratio_check("click_ms", "sgt-fifteen", 1.0, "click to first changed pixels")
-    ratio_check("close_ms", "sgt-fifteen", 2.0, "close request to exit")
+    ratio_check("close_ms", "sgt-fifteen", 1.0, "close request to exit")
     if ("pss_alone_kb", "sgt-fifteen") in ratios:
         ratio_check("pss_alone_kb", "sgt-fifteen", 1.1, "PSS 1 s after mapping (toolkit not shared)")
     else:

@@ -10,10 +10,17 @@ std::unique_ptr<TIniFile> SettingsIni;
 
 namespace {
 
-// Holds SettingsIni for the length of one routine.
+// The batch whose keys the writes go to now, if any.
+TSettingsBatch* Batch = nullptr;
+std::vector<TIniKey>* Held = nullptr;
+
+// Holds SettingsIni for the length of one routine. A routine that only writes opens no
+// file while a batch holds its writes.
 class SettingsScope {
   public:
-    SettingsScope() { OpenSettings(SettingsIni); }
+    explicit SettingsScope(bool WritesOnly = false) {
+        if (!(WritesOnly && Held)) OpenSettings(SettingsIni);
+    }
     ~SettingsScope() { SettingsIni.reset(); }
     SettingsScope(const SettingsScope&) = delete;
     SettingsScope& operator=(const SettingsScope&) = delete;
@@ -28,10 +35,16 @@ bool ReadBool(const String& Section, const String& Key, bool Default) {
     return SettingsIni ? SettingsIni->ReadBool(Section, Key, Default) : Default;
 }
 void WriteInt(const String& Section, const String& Key, int Value) {
-    if (SettingsIni) SettingsIni->WriteInteger(Section, Key, Value);
+    if (Held)
+        Held->push_back({Section, Key, std::to_string(Value)});
+    else if (SettingsIni)
+        SettingsIni->WriteInteger(Section, Key, Value);
 }
 void WriteBool(const String& Section, const String& Key, bool Value) {
-    if (SettingsIni) SettingsIni->WriteBool(Section, Key, Value);
+    if (Held)
+        Held->push_back({Section, Key, Value ? "1" : "0"});
+    else if (SettingsIni)
+        SettingsIni->WriteBool(Section, Key, Value);
 }
 
 String WindowSection(const TForm* Window) {
@@ -60,14 +73,39 @@ bool OpenSettings(std::unique_ptr<TIniFile>& Target) {
     }
 }
 
-bool WriteSettingInt(const String& Section, const String& Key, int Value) {
+TSettingsBatch::TSettingsBatch() : outer(Batch) {
+    Batch = this;
+    Held = &keys;
+}
+
+TSettingsBatch::~TSettingsBatch() {
+    Batch = outer;
+    Held = outer ? &outer->keys : nullptr;
+}
+
+void TSettingsBatch::Commit() {
+    std::vector<TIniKey> writing;
+    writing.swap(keys);
+    if (writing.empty()) return;
+    // The file is opened for the write alone, as by any routine.
+    std::vector<TIniKey>* const holding = Held;
+    Held = nullptr;
+    struct Restore {
+        std::vector<TIniKey>* held;
+        ~Restore() { Held = held; }
+    } restore{holding};
     SettingsScope scope;
+    if (SettingsIni) SettingsIni->WriteKeys(writing);
+}
+
+bool WriteSettingInt(const String& Section, const String& Key, int Value) {
+    SettingsScope scope(true);
     WriteInt(Section, Key, Value);
     return true;
 }
 
 bool WriteSettingBool(const String& Section, const String& Key, bool Value) {
-    SettingsScope scope;
+    SettingsScope scope(true);
     WriteBool(Section, Key, Value);
     return true;
 }
@@ -97,7 +135,7 @@ String BaseFormName(const String& Name) {
 }
 
 void SaveWindowPos(TForm* Window, bool WithSize) {
-    SettingsScope scope;
+    SettingsScope scope(true);
     const String section = WindowSection(Window);
     WriteBool(section, "Visible", Window->Visible);
     WriteBool(section, "Max", Window->WindowState == wsMaximized);

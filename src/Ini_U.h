@@ -4,9 +4,28 @@
 #include "vcl/Forms.h"
 #include "vcl/IniFiles.h"
 #include <memory>
+#include <vector>
 
 // The settings object of the routine running now; empty between routines.
 extern std::unique_ptr<TIniFile> SettingsIni;
+
+// While one lives, what the routines below write is held, and goes to the file in one
+// write when it is committed: the close's keys cost one change of the file, not one
+// each. Reads are not held back, and read the file as it stands.
+class TSettingsBatch {
+  public:
+    TSettingsBatch();
+    // Drops what was not committed.
+    ~TSettingsBatch();
+    TSettingsBatch(const TSettingsBatch&) = delete;
+    TSettingsBatch& operator=(const TSettingsBatch&) = delete;
+    // Writes what was held, and holds nothing more; throws as a write would.
+    void Commit();
+
+  private:
+    std::vector<TIniKey> keys;
+    TSettingsBatch* outer;
+};
 
 // Makes a settings object for the executable's path with ".ini"; false if that failed.
 bool OpenSettings(std::unique_ptr<TIniFile>& Target);

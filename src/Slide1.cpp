@@ -543,9 +543,12 @@ void TSlideWindow::FormClose(TObject*, TCloseAction& Action) {
         Action = caFree;
         return;
     }
+    // The close's keys go to the file together, in one write.
+    TSettingsBatch batch;
     WriteSettingBool("Options", "SlideSound", Sound1->Checked);
     // Without a window system the window stood nowhere: keep the place the player had.
     if (Screen->HasWindowSystem()) SaveWindowPos(this, true);
+    batch.Commit();
     Action = caFree;
 }
 

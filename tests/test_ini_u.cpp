@@ -116,6 +116,44 @@ TEST_F(SettingsTest, AFailedWriteReachesTheCallerAndTheObjectIsReleased) {
     EXPECT_FALSE(SettingsIni);
 }
 
+// Within a batch, writes are held and the file is left as it was until the batch is
+// committed, which writes them all at once; a
+// batch that goes uncommitted writes nothing, and a failed commit reaches the caller.
+TEST_F(SettingsTest, ABatchWritesItsKeysOnceWhenCommitted) {
+    WriteFile("; kept\n[Options]\nSlide Size=5\n");
+    {
+        TSettingsBatch batch;
+        WriteSettingBool("Options", "SlideSound", false);
+        WriteSettingInt("WindowPos\\SlideWindow", "Top", 12);
+        WriteSettingInt("WindowPos\\SlideWindow", "Left", 34);
+        EXPECT_FALSE(SettingsIni) << "a held write opened the file";
+        EXPECT_EQ(ReadAll(path), "; kept\n[Options]\nSlide Size=5\n");
+        // Reads are not held back: they see the file as it stands.
+        EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 3), 5);
+        EXPECT_TRUE(ReadSettingBool("Options", "SlideSound", true));
+        batch.Commit();
+        EXPECT_FALSE(SettingsIni);
+    }
+    EXPECT_EQ(ReadAll(path), "; kept\n[Options]\nSlide Size=5\nSlideSound=0\n\n"
+                             "[WindowPos\\SlideWindow]\nTop=12\nLeft=34\n");
+
+    {
+        TSettingsBatch dropped;
+        WriteSettingInt("Options", "Slide Size", 8);
+    }
+    EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 3), 5);
+    // Once the batch has gone, writes go to the file again.
+    WriteSettingInt("Options", "Slide Size", 6);
+    EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 3), 6);
+
+    fs::remove(path);
+    fs::create_directory(path); // the settings path cannot be a file now
+    TSettingsBatch failing;
+    WriteSettingInt("Options", "Slide Size", 4);
+    EXPECT_THROW(failing.Commit(), Exception);
+    EXPECT_FALSE(SettingsIni);
+}
+
 TEST(BaseFormName, DropsTheDigitsThatTellCopiesApart) {
     const std::pair<const char*, const char*> cases[] = {
         {"SlideWindow", "SlideWindow"},

@@ -5,7 +5,9 @@
 #include "vcl/IniFiles.h"
 #include "vcl/IniStore.h"
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -97,7 +100,11 @@ class SwitchedLock {
                 struct stat now {};
                 if (order == 't' && Who == Copy) {
                     copys.emplace();
-                    copys->Hold(File.string(), now);
+                    IniStore::Resolved where;
+                    if (IniStore::Walk(File.parent_path().string(), File.filename().string(), false,
+                                       where) != IniStore::WalkResult::Found)
+                        _exit(1);
+                    copys->Hold(where.Dir.Get(), where.Name, now);
                     if (!copys->Holding()) _exit(1);
                 } else if (order == 't') {
                     fd = ::open(File.c_str(), O_RDONLY);
@@ -242,6 +249,206 @@ TEST_F(SharedTest, ANeighboursLinkLeadsNowhere) {
         EXPECT_EQ(Listing(folder), std::vector<std::string>{"settings.ini"});
         EXPECT_EQ(Listing(home), std::vector<std::string>{"own.conf"});
     }
+}
+
+// Where a link stands on the way to the per-user copy
+// (<config home>/slide-puzzle/settings.ini, the config home being where the walk
+// starts): in place of the program's folder, in place of the file, as the second link of
+// a chain that starts with the player's own link, or as a folder in the path a link of
+// the player's points to.
+enum class LinkAt { ProgramFolder, File, SecondOfChain, FolderInTarget };
+
+// The player's settings reached through a link of some owner, held by a folder of some
+// kind, at each place on the way: the rule holds at the folder that holds each link, and
+// a link that may not be followed leaves the player's file as it was (reads give the
+// default, the write is refused).
+TEST_F(SharedTest, EveryLinkOnTheWayIsCheckedInTheFolderThatHoldsIt) {
+    if (!IsRoot()) GTEST_SKIP() << "links of other users are made by root";
+    struct Holder {
+        const char* what;
+        mode_t mode;
+        uid_t owner;
+    };
+    const Holder holders[] = {
+        {"a folder only its owner writes (0755)", 0755, Lead},
+        {"a group's folder (2775)", 02775, Lead},
+        {"a sticky world-writable folder (1777)", 01777, 0},
+    };
+    const struct {
+        const char* what;
+        LinkAt at;
+    } places[] = {
+        {"the program's folder", LinkAt::ProgramFolder},
+        {"the file", LinkAt::File},
+        {"the second link of a chain", LinkAt::SecondOfChain},
+        {"a folder in a link's target", LinkAt::FolderInTarget},
+    };
+    const struct {
+        const char* what;
+        uid_t uid;
+    } owners[] = {{"the player", Player},
+                  {"root", 0},
+                  {"the folder's owner", Lead},
+                  {"a neighbour", Neighbour}};
+    const std::string ownText = "[Options]\nSlide Size=6\n; the player's own file\n";
+    int n = 0;
+    for (const auto& place : places)
+        for (const Holder& holder : holders)
+            for (const auto& owner : owners) {
+                SCOPED_TRACE(std::string(place.what) + ", in " + holder.what + ", a link of " +
+                             owner.what);
+                const bool follow = (holder.mode & 022) == 0 || owner.uid == Player ||
+                                    owner.uid == 0 || owner.uid == holder.owner;
+                const fs::path root = Dir() / ("case" + std::to_string(n++));
+                const fs::path config = root / "config", program = root / "program";
+                const fs::path own = root / "own", shared = root / "shared";
+                for (const fs::path& p : {root, config, program, own, shared})
+                    fs::create_directory(p);
+                fs::create_directory(own / "slide-puzzle");
+                WriteAll(own / "slide-puzzle" / "settings.ini", ownText);
+                for (const fs::path& p :
+                     {config, own, own / "slide-puzzle", own / "slide-puzzle" / "settings.ini"})
+                    ASSERT_EQ(::chown(p.c_str(), Player, Player), 0);
+                ASSERT_EQ(::chown(shared.c_str(), holder.owner, holder.owner), 0);
+                ASSERT_EQ(::chmod(shared.c_str(), holder.mode), 0);
+                // The link under test: in "shared", of the owner of the case.
+                auto plant = [&](const fs::path& Target, const fs::path& Link) {
+                    fs::create_symlink(Target, Link);
+                    ASSERT_EQ(::lchown(Link.c_str(), owner.uid, owner.uid), 0);
+                };
+                // A link of the player's own, in a folder of the player's.
+                auto own_link = [&](const fs::path& Target, const fs::path& Link) {
+                    fs::create_symlink(Target, Link);
+                    ASSERT_EQ(::lchown(Link.c_str(), Player, Player), 0);
+                };
+                fs::path start = config;
+                switch (place.at) {
+                case LinkAt::ProgramFolder:
+                    start = shared;
+                    plant(own / "slide-puzzle", shared / "slide-puzzle");
+                    break;
+                case LinkAt::File:
+                    fs::rename(shared, config / "slide-puzzle");
+                    plant(own / "slide-puzzle" / "settings.ini",
+                          config / "slide-puzzle" / "settings.ini");
+                    break;
+                case LinkAt::SecondOfChain:
+                    fs::create_directory(config / "slide-puzzle");
+                    ASSERT_EQ(::chown((config / "slide-puzzle").c_str(), Player, Player), 0);
+                    ASSERT_EQ(::chmod((config / "slide-puzzle").c_str(), 0700), 0);
+                    own_link(shared / "hop.ini", config / "slide-puzzle" / "settings.ini");
+                    plant(own / "slide-puzzle" / "settings.ini", shared / "hop.ini");
+                    break;
+                case LinkAt::FolderInTarget:
+                    fs::create_directory(config / "slide-puzzle");
+                    ASSERT_EQ(::chown((config / "slide-puzzle").c_str(), Player, Player), 0);
+                    own_link(shared / "sub" / "settings.ini",
+                             config / "slide-puzzle" / "settings.ini");
+                    plant(own / "slide-puzzle", shared / "sub");
+                    break;
+                }
+                const int code = RunInChild([&] {
+                    if (setgid(Player) != 0 || setuid(Player) != 0) return 100;
+                    IniStore::InstalledBuild() = true;
+                    setenv("XDG_CONFIG_HOME", start.c_str(), 1);
+                    setenv("XDG_CONFIG_DIRS", (root / "none").c_str(), 1);
+                    TIniFile ini((program / "settings.ini").string());
+                    if (ini.ReadInteger("Options", "Slide Size", 3) != (follow ? 6 : 3)) return 1;
+                    try {
+                        ini.WriteInteger("Options", "Slide Size", 4);
+                        return follow ? 0 : 2;
+                    } catch (const Exception&) {
+                        return follow ? 3 : 0;
+                    }
+                });
+                EXPECT_EQ(code, 0) << "1: read wrong, 2: the write went through, 3: the "
+                                      "write was refused";
+                EXPECT_EQ(ReadAll(own / "slide-puzzle" / "settings.ini"),
+                          follow ? "[Options]\nSlide Size=4\n; the player's own file\n" : ownText);
+                EXPECT_EQ(Listing(program), std::vector<std::string>{});
+            }
+}
+
+// The player's own link in a group's folder, swapped again and again with a neighbour's
+// link to another file of the player's (an atomic exchange of the two names) while the
+// program writes through it: each write lands in the file the player's link names, or
+// is refused, and the neighbour's target is never touched.
+TEST_F(SharedTest, ALinkSwappedWhileItIsUsedIsNeverFollowedToTheNeighboursTarget) {
+    if (!IsRoot()) GTEST_SKIP() << "links of other users are made by root";
+    const fs::path home = Dir() / "home", shared = Dir() / "shared";
+    fs::create_directory(home);
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(home.c_str(), Player, Player), 0);
+    ASSERT_EQ(::chown(shared.c_str(), Player, Player), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    const std::string secretText = "the player's secret\n";
+    WriteAll(home / "real.ini", "[Options]\nSlide Size=5\n");
+    WriteAll(home / "secret.txt", secretText);
+    for (const char* name : {"real.ini", "secret.txt"})
+        ASSERT_EQ(::chown((home / name).c_str(), Player, Player), 0);
+    const fs::path settings = shared / "settings.ini", other = shared / "swap";
+    fs::create_symlink(home / "real.ini", settings);
+    ASSERT_EQ(::lchown(settings.c_str(), Player, Player), 0);
+    fs::create_symlink(home / "secret.txt", other);
+    ASSERT_EQ(::lchown(other.c_str(), Neighbour, Neighbour), 0);
+
+    const int code = RunInChild([&] {
+        if (setgid(Player) != 0 || setuid(Player) != 0) return 100;
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop)
+                ::renameat2(AT_FDCWD, settings.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        });
+        int written = 0;
+        for (int round = 0; round < 3000; ++round) {
+            try {
+                TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 3 + round % 6);
+                ++written;
+            } catch (const Exception&) {
+            }
+        }
+        stop = true;
+        swapper.join();
+        return written > 0 ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "1: no write went through the player's own link";
+    EXPECT_EQ(ReadAll(home / "secret.txt"), secretText);
+    EXPECT_EQ(Listing(home), (std::vector<std::string>{"real.ini", "secret.txt"}));
+}
+
+// A read refused by the link rule (the neighbour's link stood there at that instant)
+// gave the default; when the player's own link is back at the next write, that default
+// must not replace the player's own value: the file is left alone for the run.
+TEST_F(SharedTest, AfterARefusedReadTheFileIsLeftAlone) {
+    if (!IsRoot()) GTEST_SKIP() << "links of other users are made by root";
+    const fs::path home = Dir() / "home", shared = Dir() / "shared";
+    fs::create_directory(home);
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(home.c_str(), Player, Player), 0);
+    ASSERT_EQ(::chown(shared.c_str(), Player, Player), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    const std::string ownText = "[Options]\nSlide Size=5\n";
+    WriteAll(home / "real.ini", ownText);
+    ASSERT_EQ(::chown((home / "real.ini").c_str(), Player, Player), 0);
+    const fs::path settings = shared / "settings.ini";
+    fs::create_symlink(home / "real.ini", settings);
+    ASSERT_EQ(::lchown(settings.c_str(), Neighbour, Neighbour), 0);
+    const int code = RunInChild([&] {
+        if (setgid(Player) != 0 || setuid(Player) != 0) return 100;
+        if (TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 3) != 3) return 1;
+        // The player's own link in its place now.
+        if (::unlink(settings.c_str()) != 0 ||
+            ::symlink((home / "real.ini").c_str(), settings.c_str()) != 0)
+            return 101;
+        try {
+            TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 3);
+            return 2;
+        } catch (const Exception&) {
+            return 0;
+        }
+    });
+    EXPECT_EQ(code, 0) << "1: the neighbour's link was followed, 2: the default was written";
+    EXPECT_EQ(ReadAll(home / "real.ini"), ownText);
 }
 
 // ---- a lock held elsewhere: by a copy of the program, or by another program for good
@@ -457,6 +664,121 @@ TEST_F(SharedTest, LeftoversGoButAFileInUseStays) {
               (std::vector<std::string>{"settings.ini", "settings.ini.tmp.ba9876543210",
                                         "settings.ini.tmp.backup"}));
     EXPECT_EQ(TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 3), 6);
+}
+
+// What the cleanup of a write takes away in a group's folder: only a plain file of the
+// player's own, with exactly the program's temporary naming, that no writer holds; and the
+// name older copies used only when the write holds the lock. A neighbour's file, a link,
+// a pipe, a folder or a name that merely looks like ours stays.
+TEST_F(SharedTest, TheCleanupTakesOnlyThePlayersOwnLeftovers) {
+    enum Kind { File, Link, Fifo, Folder };
+    struct Case {
+        const char* what;
+        const char* suffix; // after "settings.ini"
+        Kind kind;
+        bool neighbours, inUse, goes;
+    };
+    const Case cases[] = {
+        {"the player's leftover", ".tmp.0123456789ab", File, false, false, true},
+        {"the player's file of the older name", ".tmp", File, false, false, true},
+        {"the player's leftover that a writer holds", ".tmp.ba9876543210", File, false, true,
+         false},
+        {"a neighbour's file of our naming", ".tmp.00112233aabb", File, true, false, false},
+        {"a neighbour's file of the older name", ".tmp", File, true, false, false},
+        {"a link of our naming", ".tmp.445566778899", Link, false, false, false},
+        {"a link of the older name", ".tmp", Link, false, false, false},
+        {"a pipe of our naming", ".tmp.ccddeeff0011", Fifo, false, false, false},
+        {"a pipe of the older name", ".tmp", Fifo, false, false, false},
+        {"a folder of our naming", ".tmp.222233334444", Folder, false, false, false},
+        {"capital digits", ".tmp.0123456789AB", File, false, false, false},
+        {"eleven digits", ".tmp.0123456789a", File, false, false, false},
+        {"thirteen digits", ".tmp.0123456789abc", File, false, false, false},
+        {"another ending", ".tmp.backup", File, false, false, false},
+        {"another file's leftover", ".old.tmp.0123456789ab", File, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.neighbours && !IsRoot()) continue; // only root makes another's file
+        const fs::path folder = Dir() / "shared";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 02777), 0);
+        const fs::path settings = folder / "settings.ini";
+        const fs::path temp = folder / (std::string("settings.ini") + c.suffix);
+        const fs::path outside = Dir() / "outside";
+        WriteAll(outside, "not ours\n");
+        // The settings file is there, so that the write holds its lock.
+        WriteAll(settings, "[Options]\nSlide Size=5\n");
+        switch (c.kind) {
+        case File:
+            WriteAll(temp, "[Options]\nSlide Size=3\n");
+            ASSERT_EQ(::chmod(temp.c_str(), 0666), 0);
+            break;
+        case Link:
+            fs::create_symlink(outside, temp);
+            break;
+        case Fifo:
+            ASSERT_EQ(::mkfifo(temp.c_str(), 0666), 0);
+            break;
+        case Folder:
+            fs::create_directory(temp);
+            break;
+        }
+        if (IsRoot()) {
+            const uid_t owner = c.neighbours ? Neighbour : Player;
+            ASSERT_EQ(::lchown(temp.c_str(), owner, owner), 0);
+            ASSERT_EQ(::chown(settings.c_str(), Player, Player), 0);
+        }
+        std::optional<ForeignLock> writer;
+        if (c.inUse) {
+            writer.emplace(temp);
+            ASSERT_TRUE(writer->Held());
+        }
+        const int code = RunInChild([&] {
+            if (IsRoot() && (setgid(Player) != 0 || setuid(Player) != 0)) return 100;
+            try {
+                TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 6);
+                return 0;
+            } catch (const Exception&) {
+                return 1;
+            }
+        });
+        EXPECT_EQ(code, 0) << "the write was refused";
+        EXPECT_EQ(fs::exists(fs::symlink_status(temp)), !c.goes);
+        EXPECT_EQ(ReadAll(outside), "not ours\n");
+    }
+}
+
+// A copy of the program too old to mark its lock holds it (so it is taken for another
+// program, and the write goes ahead without the lock) while it writes its
+// "<name>.tmp": that file stays, whether the file was written in place (it has a second
+// name) or replaced, and also at the next write, which has the new file's lock at once.
+TEST_F(SharedTest, AnOlderCopysTemporaryFileStaysWhileItMayBeWriting) {
+    for (const bool secondName : {true, false}) {
+        SCOPED_TRACE(secondName ? "written in place" : "replaced");
+        const fs::path folder = Dir() / (secondName ? "inplace" : "replaced");
+        fs::create_directory(folder);
+        const fs::path settings = folder / "settings.ini", temp = folder / "settings.ini.tmp";
+        WriteAll(settings, "[Options]\nSlide Size=5\n");
+        if (secondName) fs::create_hard_link(settings, folder / "second.ini");
+        WriteAll(temp, "[Options]\nSlide Size=8\n");
+        ForeignLock older(settings);
+        ASSERT_TRUE(older.Held());
+        const int code = RunInChild([&] {
+            try {
+                TIniFile(settings.string()).WriteInteger("Options", "Slide Size", 6);
+                if (!fs::exists(temp)) return 1;
+                TIniFile(settings.string()).WriteBool("Options", "SlideSound", false);
+                if (!fs::exists(temp)) return 2;
+                return 0;
+            } catch (const Exception&) {
+                return 3;
+            }
+        });
+        EXPECT_EQ(code, 0) << "1: gone after the first write, 2: after the second, 3: refused";
+        EXPECT_EQ(ReadAll(temp), "[Options]\nSlide Size=8\n");
+        EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=6\nSlideSound=0\n");
+    }
 }
 
 // ---- owner and group

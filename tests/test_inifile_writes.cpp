@@ -4,10 +4,13 @@
 #include "FileUtil.h"
 #include "vcl/IniFiles.h"
 #include "vcl/IniStore.h"
+#include "vcl/IniText.h"
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -282,6 +285,99 @@ TEST_F(IniWriteTest, AHugeFileIsReadAndWrittenInLittleMemory) {
     EXPECT_EQ(fs::file_size(Path()), static_cast<uintmax_t>(hole) + 24 + added.size());
 }
 
+// A small file is read whole in one call, for one byte more than its size as last seen:
+// a file that has grown since (another writer appended to it) is not taken as whole,
+// and a key added after that goes after what was appended.
+TEST_F(IniWriteTest, AFileThatGrewSinceItsSizeWasTakenIsNotTakenAsWhole) {
+    const std::string seen = "[Other]\nName=value\n", appended = "; appended meanwhile\n";
+    WriteAll(Path(), seen + appended);
+    IniStore::UniqueFd fd(::open(Path().c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    IniText::Place place;
+    std::string text;
+    bool whole = false;
+    ASSERT_TRUE(IniText::LocateInFile(fd.Get(), static_cast<off_t>(seen.size()), "Options",
+                                      "Slide Size", place, text, whole));
+    EXPECT_FALSE(whole && text != seen + appended) << "the file was taken as " << text;
+    const IniText::Edit edit = IniText::MakeEdit(place, "Options", "Slide Size", "6");
+    EXPECT_EQ(edit.From, static_cast<off_t>(seen.size() + appended.size()));
+}
+
+// Several keys written at once are one change of the file: one new file put in its place,
+// with every key, the other lines kept. A file too large to be read whole still gets
+// every key.
+TEST_F(IniWriteTest, SeveralKeysAreOneChangeOfTheFile) {
+    const std::vector<TIniKey> keys = {{"Options", "SlideSound", "1"},
+                                       {"WindowPos\\SlideWindow", "Visible", "1"},
+                                       {"WindowPos\\SlideWindow", "Max", "0"},
+                                       {"WindowPos\\SlideWindow", "Top", "40"},
+                                       {"Options", "Slide Size", "7"}};
+    const std::string big(200 * 1024, ';');
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "a large file" : "a small file");
+        const std::string head = large ? big + "\n" : "";
+        WriteAll(Path(), head + PlayerFile);
+        IniStore::UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+        ASSERT_TRUE(watch);
+        ASSERT_GE(::inotify_add_watch(watch.Get(), Dir().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+        TIniFile(Path().string()).WriteKeys(keys);
+        EXPECT_EQ(ReadAll(Path()), head + "; the player's own\n[Options]\nSlide Size=7\n"
+                                          "SlideSound=1\n\n[Other]\nName=value\n\n"
+                                          "[WindowPos\\SlideWindow]\nVisible=1\nMax=0\nTop=40\n");
+        int renames = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watch.Get(), buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if ((event->mask & IN_MOVED_TO) && std::string(event->name) == "settings.ini")
+                    ++renames;
+                at += sizeof(inotify_event) + event->len;
+            }
+        if (!large) {
+            EXPECT_EQ(renames, 1);
+        }
+    }
+    // A key that cannot be stored stops them all.
+    WriteAll(Path(), PlayerFile);
+    EXPECT_THROW(TIniFile(Path().string())
+                     .WriteKeys({{"Options", "Slide Size", "8"}, {"Options", "Bad", "a\nb"}}),
+                 Exception);
+    EXPECT_EQ(ReadAll(Path()), PlayerFile);
+}
+
+// A new settings file, and a new per-user copy, take the permissions the umask leaves
+// (0600 under 077), and the copy's folder is the player's alone.
+TEST_F(IniWriteTest, NewFilesTakeThePermissionsTheUmaskLeaves) {
+    const struct {
+        mode_t mask, file;
+    } cases[] = {{077, 0600}, {027, 0640}, {022, 0644}, {002, 0664}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("umask " + std::to_string(c.mask));
+        const fs::path folder = Dir() / ("mask" + std::to_string(c.mask));
+        const fs::path program = folder / "program", config = folder / "config";
+        fs::create_directories(program);
+        fs::create_directories(config);
+        const int code = RunInChild([&] {
+            ::umask(c.mask);
+            try {
+                TIniFile((program / "settings.ini").string())
+                    .WriteInteger("Options", "Slide Size", 6);
+                IniStore::InstalledBuild() = true;
+                setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+                setenv("XDG_CONFIG_DIRS", (folder / "none").c_str(), 1);
+                TIniFile((program / "game.ini").string()).WriteInteger("Options", "Slide Size", 6);
+            } catch (const Exception&) {
+                return 1;
+            }
+            return 0;
+        });
+        ASSERT_EQ(code, 0) << "a write was refused";
+        EXPECT_EQ(StatOf(program / "settings.ini").st_mode & 07777, c.file);
+        EXPECT_EQ(StatOf(config / "slide-puzzle" / "game.ini").st_mode & 07777, c.file);
+        EXPECT_EQ(StatOf(config / "slide-puzzle").st_mode & 07777, 0700u);
+    }
+}
+
 // ---- the per-user copy, for a settings file beside a program this user may not change
 
 // A folder that the user of RunUnprivileged may read but not write.
@@ -475,6 +571,41 @@ TEST_F(PerUserTest, AnInstalledBuildKeepsItsSettingsByTheXdgRules) {
         EXPECT_EQ(fs::status(copy.parent_path()).permissions(), fs::perms::owner_all);
         EXPECT_EQ(ReadAll(sysA / "slide-puzzle" / "game.ini"), c.inA ? fromA : "");
         EXPECT_EQ(ReadAll(sysB / "slide-puzzle" / "game.ini"), c.inB ? fromB : "");
+    }
+}
+
+// An installed build run by a user with no home (HOME unset and no entry in the user
+// database) has nowhere to keep a copy: it reads the file beside the program and never
+// writes there, even where it could.
+TEST_F(PerUserTest, WithNoHomeAnInstalledBuildWritesNothingBesideTheProgram) {
+    if (!IsRoot()) GTEST_SKIP() << "a user with no entry is played by root";
+    constexpr uid_t Homeless = 54321;
+    if (::getpwuid(Homeless)) GTEST_SKIP() << "uid " << Homeless << " has an entry here";
+    fs::permissions(Install(), fs::perms::all);
+    for (const bool fileBeside : {true, false}) {
+        SCOPED_TRACE(fileBeside ? "a file beside the program" : "no file beside");
+        fs::remove(Beside());
+        if (fileBeside) WriteAll(Beside(), "[Options]\nSlide Size=5\n");
+        const auto before = Listing(Install());
+        const int code = RunInChild([&] {
+            if (setgid(Homeless) != 0 || setuid(Homeless) != 0) return 100;
+            unsetenv("HOME");
+            unsetenv("XDG_CONFIG_HOME");
+            IniStore::InstalledBuild() = true;
+            TIniFile ini(Beside().string());
+            if (ini.ReadInteger("Options", "Slide Size", 3) != (fileBeside ? 5 : 3)) return 1;
+            try {
+                ini.WriteInteger("Options", "Slide Size", 6);
+                return 2;
+            } catch (const Exception&) {
+                return 0;
+            }
+        });
+        EXPECT_EQ(code, 0) << "1: read wrong, 2: the write went through";
+        EXPECT_EQ(Listing(Install()), before);
+        if (fileBeside) {
+            EXPECT_EQ(ReadAll(Beside()), "[Options]\nSlide Size=5\n");
+        }
     }
 }
 

@@ -340,6 +340,8 @@ TEST(DisplayCheckTest, TheDisplayToOpenIsNamedWithItsVariable) {
         {"wayland", nullptr, "bogus", "the Wayland display \"bogus\" (WAYLAND_DISPLAY)"},
         {"xcb", nullptr, nullptr, "the X display (DISPLAY is not set)"},
         {"bogus", ":0", nullptr, "a display through the platform \"bogus\" (QT_QPA_PLATFORM)"},
+        {";;", ":0", nullptr, "a display through the platform \";;\" (QT_QPA_PLATFORM)"},
+        {"linuxfb", ":0", nullptr, "a display through the platform \"linuxfb\" (QT_QPA_PLATFORM)"},
         {"wayland-egl:option=1", nullptr, "w", "the Wayland display \"w\" (WAYLAND_DISPLAY)"},
         {"xcb", "\x1b[2J\n:1", nullptr, "the X display \"?[2J?:1\" (DISPLAY)"}, // one line
     };
@@ -353,7 +355,9 @@ TEST(DisplayCheckTest, TheDisplayToOpenIsNamedWithItsVariable) {
 }
 
 TEST(DisplayCheckTest, AScaleFactorOutsideTheSaneRangeIsDroppedWithAWarning) {
-    ScopedEnvironment kept{"QT_SCALE_FACTOR"};
+    ScopedEnvironment kept{"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI"};
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_FONT_DPI");
     const struct {
         const char* factor;
         bool kept;
@@ -366,7 +370,7 @@ TEST(DisplayCheckTest, AScaleFactorOutsideTheSaneRangeIsDroppedWithAWarning) {
         SCOPED_TRACE(c.factor);
         qputenv("QT_SCALE_FACTOR", c.factor);
         testing::internal::CaptureStderr();
-        DisplayCheck::DropBadScaleFactor("slide-puzzle");
+        DisplayCheck::DropBadScales("slide-puzzle");
         const std::string said = testing::internal::GetCapturedStderr();
         if (c.kept) {
             EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), c.factor);
@@ -376,6 +380,68 @@ TEST(DisplayCheckTest, AScaleFactorOutsideTheSaneRangeIsDroppedWithAWarning) {
             EXPECT_EQ(said, std::string("slide-puzzle: QT_SCALE_FACTOR=\"") + c.factor +
                                 "\" ignored: a scale factor lies between 0.25 and 8\n");
         }
+    }
+}
+
+// Every scale the environment asks for together: the product stays between 0.25 and 8,
+// each variable that would take it out (or is no number) dropped in turn with one line.
+TEST(DisplayCheckTest, TheScalesTogetherStayWithinTheRange) {
+    ScopedEnvironment kept{"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI"};
+    const struct {
+        const char *scale, *screens, *dpi; // nullptr: unset
+        const char* dropped;               // the variables dropped, in order, by spaces
+    } cases[] = {
+        {nullptr, "1000", nullptr, "QT_SCREEN_SCALE_FACTORS"},
+        {nullptr, nullptr, "100000", "QT_FONT_DPI"},
+        {"8", "8", nullptr, "QT_SCREEN_SCALE_FACTORS"},
+        {"8", nullptr, "192", "QT_FONT_DPI"},
+        {"2", "2", "192", ""},
+        {"2", "2", "384", "QT_FONT_DPI"},
+        {"4", "HDMI-1=1;DP-1=2", nullptr, ""},
+        {"4", "HDMI-1=1;DP-1=3", nullptr, "QT_SCREEN_SCALE_FACTORS"},
+        {"0.5", "0.5", nullptr, ""},
+        {"0.5", "0.25", nullptr, "QT_SCREEN_SCALE_FACTORS"},
+        {nullptr, "2,1", "96", ""},
+        {nullptr, "0", nullptr, "QT_SCREEN_SCALE_FACTORS"},
+        {nullptr, "-2", nullptr, "QT_SCREEN_SCALE_FACTORS"},
+        {nullptr, "DP-1=big", nullptr, "QT_SCREEN_SCALE_FACTORS"},
+        {nullptr, "nan", nullptr, "QT_SCREEN_SCALE_FACTORS"},
+        {nullptr, nullptr, "0", "QT_FONT_DPI"},
+        {nullptr, nullptr, "23", "QT_FONT_DPI"},
+        {nullptr, nullptr, "24", ""},
+        {nullptr, nullptr, "768", ""},
+        {nullptr, nullptr, "96dpi", "QT_FONT_DPI"},
+        {"100", "2", "192", "QT_SCALE_FACTOR"},
+        {"100", "1000", "100000", "QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scale ? c.scale : "-") + " / " + (c.screens ? c.screens : "-") +
+                     " / " + (c.dpi ? c.dpi : "-"));
+        ScopedEnvironment::Set("QT_SCALE_FACTOR", c.scale);
+        ScopedEnvironment::Set("QT_SCREEN_SCALE_FACTORS", c.screens);
+        ScopedEnvironment::Set("QT_FONT_DPI", c.dpi);
+        testing::internal::CaptureStderr();
+        DisplayCheck::DropBadScales("slide-puzzle");
+        const std::string said = testing::internal::GetCapturedStderr();
+        std::string dropped;
+        for (const auto& [name, value] : {std::pair{"QT_SCALE_FACTOR", c.scale},
+                                          {"QT_SCREEN_SCALE_FACTORS", c.screens},
+                                          {"QT_FONT_DPI", c.dpi}}) {
+            if (!value) continue;
+            if (qEnvironmentVariableIsSet(name)) {
+                EXPECT_EQ(qgetenv(name), value) << name << " was changed";
+                continue;
+            }
+            dropped += (dropped.empty() ? "" : " ") + std::string(name);
+            const std::string line =
+                std::string("slide-puzzle: ") + name + "=\"" + value + "\" ignored: ";
+            EXPECT_NE(said.find(line), std::string::npos) << said;
+        }
+        EXPECT_EQ(dropped, c.dropped);
+        // One line for each variable dropped.
+        const auto words =
+            dropped.empty() ? 0 : std::count(dropped.begin(), dropped.end(), ' ') + 1;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), words) << said;
     }
 }
 

@@ -183,9 +183,12 @@ TApplication::TApplication(int& argc, char** argv)
     {
         const std::string program =
             QFileInfo(QString::fromStdString(d->name)).fileName().toStdString();
-        DisplayCheck::DropBadScaleFactor(program);
+        DisplayCheck::DropBadScales(program);
         DisplayCheck::TGuard guard(program); // a display that cannot be opened: one line, status 1
         d->app = std::make_unique<SlideApplication>(d->argc, d->argv);
+        // A platform may start with no screen at all (linuxfb without a framebuffer); the
+        // window would then abort the program.
+        if (QGuiApplication::screens().isEmpty()) guard.Fail();
     }
     // The window's class and the desktop entry's name: docks group the window with its
     // launcher and show the launcher's icon.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -74,18 +75,81 @@ void Hold(QtMsgType Type, const QMessageLogContext& Context, const QString& Text
 
 } // namespace
 
-void DropBadScaleFactor(const std::string& Program) {
-    const QByteArray text = qgetenv("QT_SCALE_FACTOR");
-    if (text.isEmpty()) return;
-    bool ok = false;
-    const double factor = text.toDouble(&ok);
-    if (ok && factor >= 0.25 && factor <= 8) return; // NaN fails both
-    std::fprintf(stderr, "%s: %s\n", Program.c_str(),
-                 Format(Translate("Errors", "QT_SCALE_FACTOR=\"%1\" ignored: a scale factor lies "
-                                            "between 0.25 and 8"),
-                        {Shown(text)})
-                     .c_str());
-    qunsetenv("QT_SCALE_FACTOR");
+namespace {
+
+// The range of the whole scale, the product of every factor the environment asks for.
+constexpr double LeastScale = 0.25, MostScale = 8;
+// The font DPI that is no scale at all.
+constexpr double PlainDpi = 96;
+
+// What is said of a value dropped: one line, naming the variable and the value.
+void Dropped(const std::string& Program, const char* Name, const QByteArray& Value,
+             const std::string& Why) {
+    std::fprintf(
+        stderr, "%s: %s\n", Program.c_str(),
+        Format(Translate("Errors", "%1=\"%2\" ignored: %3"), {Name, Shown(Value), Why}).c_str());
+    qunsetenv(Name);
+}
+
+// The factors of a QT_SCREEN_SCALE_FACTORS list ("2", "1;2" or "HDMI-1=2;DP-1=1"), or
+// none when an entry is no number above zero.
+bool ScreenFactors(const QByteArray& Text, double& Least, double& Most) {
+    Least = MostScale * 2;
+    Most = 0;
+    bool any = false;
+    for (QByteArray entry : Text.split(Text.contains(';') ? ';' : ',')) {
+        entry = entry.trimmed();
+        if (entry.isEmpty()) continue;
+        if (const qsizetype eq = entry.lastIndexOf('='); eq >= 0) entry = entry.mid(eq + 1);
+        bool ok = false;
+        const double factor = entry.toDouble(&ok);
+        if (!ok || !(factor > 0)) return false;
+        Least = std::min(Least, factor);
+        Most = std::max(Most, factor);
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+void DropBadScales(const std::string& Program) {
+    // The scale so far, as a range: screens of one list may scale differently.
+    double least = 1, most = 1;
+    auto within = [&](double Low, double High) {
+        return least * Low >= LeastScale && most * High <= MostScale;
+    };
+
+    if (const QByteArray text = qgetenv("QT_SCALE_FACTOR"); !text.isEmpty()) {
+        bool ok = false;
+        const double factor = text.toDouble(&ok);
+        if (ok && within(factor, factor)) { // NaN fails both
+            least *= factor;
+            most *= factor;
+        } else {
+            Dropped(Program, "QT_SCALE_FACTOR", text,
+                    Translate("Errors", "a scale factor lies between 0.25 and 8"));
+        }
+    }
+    if (const QByteArray text = qgetenv("QT_SCREEN_SCALE_FACTORS"); !text.isEmpty()) {
+        double low = 0, high = 0;
+        if (ScreenFactors(text, low, high) && within(low, high)) {
+            least *= low;
+            most *= high;
+        } else {
+            Dropped(Program, "QT_SCREEN_SCALE_FACTORS", text,
+                    Translate("Errors", "the scale factors together lie between 0.25 and 8"));
+        }
+    }
+    // The toolkit scales by the font DPI too, in steps of 96.
+    if (const QByteArray text = qgetenv("QT_FONT_DPI"); !text.isEmpty()) {
+        bool ok = false;
+        const int dpi = text.trimmed().toInt(&ok);
+        if (!ok || dpi <= 0 || !within(dpi / PlainDpi, dpi / PlainDpi))
+            Dropped(
+                Program, "QT_FONT_DPI", text,
+                Translate("Errors", "with the scale factors, a font DPI lies between 24 and 768"));
+    }
 }
 
 std::string Described() {
@@ -108,7 +172,17 @@ std::string Described() {
         said = said.empty() ? one : Format(Translate("Errors", "%1 or %2"), {said, one});
     }
     if (!said.empty()) return said;
+    // Set, but naming no platform: the toolkit finds none to load.
+    if (const QByteArray given = qgetenv("QT_QPA_PLATFORM"); !given.trimmed().isEmpty())
+        return Format(
+            Translate("Errors", "a display through the platform \"%1\" (QT_QPA_PLATFORM)"),
+            {Shown(given)});
     return qEnvironmentVariableIsEmpty("DISPLAY") ? WaylandDisplay() : XDisplay();
+}
+
+void TGuard::Fail() {
+    Hold(QtFatalMsg, QMessageLogContext(), QString());
+    std::_Exit(1); // not reached
 }
 
 TGuard::TGuard(const std::string& Program) {

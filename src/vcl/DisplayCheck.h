@@ -7,9 +7,12 @@
 
 namespace DisplayCheck {
 
-// Drops QT_SCALE_FACTOR with a one-line warning when it is not a number from 0.25 to 8
-// (a negative one crashes the first paint, a huge one never shows the window).
-void DropBadScaleFactor(const std::string& Program);
+// Keeps the product of every scale the environment asks for (QT_SCALE_FACTOR, each
+// screen's in QT_SCREEN_SCALE_FACTORS, QT_FONT_DPI over 96) between 0.25 and 8: each
+// variable that is no number, or would take the product out of that range, is dropped,
+// in that order, with a one-line warning. (A negative factor crashes the first paint; a
+// huge one makes a window of gigabytes that never shows.)
+void DropBadScales(const std::string& Program);
 
 // The display the toolkit is about to open, in words ("the X display \":1\" (DISPLAY)"),
 // from QT_QPA_PLATFORM as the platform choice left it, DISPLAY and WAYLAND_DISPLAY.
@@ -22,6 +25,8 @@ class TGuard {
   public:
     explicit TGuard(const std::string& Program);
     ~TGuard();
+    // The toolkit started but cannot show a window (no screen): the one line, and status 1.
+    [[noreturn]] void Fail();
     TGuard(const TGuard&) = delete;
     TGuard& operator=(const TGuard&) = delete;
 };

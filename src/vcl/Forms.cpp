@@ -9,6 +9,7 @@
 #include <QMoveEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -133,6 +134,12 @@ void TFormWidget::SetNormalOuterHeight(int V) {
 }
 
 void TFormWidget::SetClientSize(QSize Size) {
+    // On a screen that scales it up, never larger than the screen can show at that scale:
+    // such a window is never seen whole, and every pixel of it costs memory. Unscaled, a
+    // size given is kept, larger than the screen or not.
+    if (const QScreen* s = screen();
+        s && s->devicePixelRatio() > 1 && !s->availableGeometry().isEmpty())
+        Size = Size.boundedTo(s->availableGeometry().size());
     fixedClient = Size;
     if (!InNormalState()) {
         normalClient.setSize(Size);

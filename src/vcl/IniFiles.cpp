@@ -4,6 +4,7 @@
 #include "vcl/Translate.h"
 #include <cstdint>
 #include <fcntl.h>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -33,44 +34,61 @@ bool IsHexDigit(char C, unsigned& Digit) {
 
 // The file a per-user copy starts from, open for reading.
 UniqueFd OpenSeed(const std::string& Seed, struct stat& Info) {
-    const std::string path = FollowLinks(Seed);
-    if (path.empty()) return {};
-    return OpenPlainFile(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW, Info);
+    Resolved where;
+    if (Walk(FolderOf(Seed), BaseOf(Seed), false, where) != WalkResult::Found) return {};
+    return OpenPlainFile(where.Dir.Get(), where.Name.c_str(), O_RDONLY | O_NOFOLLOW, Info);
+}
+
+// Settings files whose read this run was refused by the link rule. The file is then left
+// alone for the run: the start-up's defaults, taken in place of what could not be read,
+// must not be written over the player's own file when a later walk passes.
+std::set<std::string>& RefusedReads() {
+    static std::set<std::string> files;
+    return files;
 }
 
 } // namespace
 
 TIniFile::TIniFile(String FileName)
-    : fileName(std::move(FileName)), lock(std::make_unique<Lock>()) {
+    : fileName(std::move(FileName)), walkStart(FolderOf(fileName)), walkRest(BaseOf(fileName)),
+      lock(std::make_unique<Lock>()) {
     if (InstalledBuild()) {
         // Nothing is ever written under the install prefix: the player's own copy, which
         // starts from the system-wide default, or else from the file beside the program.
         // Without a home for the copy, the file beside stands alone, and is never written.
-        std::string perUser = PerUserPath(fileName);
-        seedName = perUser.empty() ? std::string() : SystemDefaultPath(fileName);
+        const std::string home = ConfigHome();
+        seedName = home.empty() ? std::string() : SystemDefaultPath(fileName);
         if (seedName.empty()) seedName = fileName;
-        if (!perUser.empty()) fileName = std::move(perUser);
+        if (!home.empty()) UsePerUserCopy(home);
     } else {
         // Usually the file is there and may be written: it is then locked through the
         // same opening.
-        const std::string path = FollowLinks(fileName);
+        Resolved where;
         struct stat info {};
         UniqueFd file;
-        if (!path.empty()) file = OpenPlainFile(AT_FDCWD, path.c_str(), O_RDWR | O_NOFOLLOW, info);
-        if (file && lock->TryHold(path, file, info)) return;
+        if (Walk(walkStart, walkRest, false, where) == WalkResult::Found)
+            file = OpenPlainFile(where.Dir.Get(), where.Name.c_str(), O_RDWR | O_NOFOLLOW, info);
+        if (file && lock->TryHold(where.Dir.Get(), where.Name, file, info)) return;
         if (!file && FolderRefusesNewFiles(FolderOf(fileName)) && !WritablePlainFile(fileName)) {
-            std::string perUser = PerUserPath(fileName);
-            if (!perUser.empty()) {
-                seedName = std::move(fileName);
-                fileName = std::move(perUser);
+            if (const std::string home = ConfigHome(); !home.empty()) {
+                seedName = fileName;
+                UsePerUserCopy(home);
             }
         }
     }
+    Resolved where;
     struct stat now {};
-    if (const std::string path = FollowLinks(fileName); !path.empty()) lock->Hold(path, now);
+    if (Walk(walkStart, walkRest, false, where) == WalkResult::Found)
+        lock->Hold(where.Dir.Get(), where.Name, now);
 }
 
 TIniFile::~TIniFile() = default;
+
+void TIniFile::UsePerUserCopy(const std::string& Home) {
+    walkStart = Home;
+    walkRest = PerUserRest(fileName);
+    fileName = Home + "/" + walkRest;
+}
 
 String TIniFile::ReadString(const String& Section, const String& Ident,
                             const String& Default) const {
@@ -78,12 +96,19 @@ String TIniFile::ReadString(const String& Section, const String& Ident,
     try {
         // The locked file when it is still the settings file, else the file there now.
         struct stat info {};
-        const std::string path = FollowLinks(fileName);
-        int fd = path.empty() ? -1 : lock->Current(path, info);
+        Resolved where;
+        const WalkResult walked = Walk(walkStart, walkRest, false, where);
+        if (walked == WalkResult::Refused) {
+            RefusedReads().insert(fileName);
+            return Default;
+        }
+        const bool found = walked == WalkResult::Found;
+        int fd = found ? lock->Current(where.Dir.Get(), where.Name, info) : -1;
         UniqueFd file;
         if (fd < 0) {
-            if (!path.empty())
-                file = OpenPlainFile(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW, info);
+            if (found)
+                file =
+                    OpenPlainFile(where.Dir.Get(), where.Name.c_str(), O_RDONLY | O_NOFOLLOW, info);
             // Until the per-user copy is made (or where it cannot be read), the file it
             // starts from stands for it.
             if (!file && !seedName.empty()) file = OpenSeed(seedName, info);
@@ -103,29 +128,39 @@ String TIniFile::ReadString(const String& Section, const String& Ident,
 }
 
 void TIniFile::WriteString(const String& Section, const String& Ident, const String& Value) {
-    std::string_view section = Trim(Section), ident = Trim(Ident);
-    if (!Storable(section, ident, Value)) WriteFailed(fileName);
+    WriteKeys({{Section, Ident, Value}});
+}
 
-    // The file a per-user copy starts from is never written.
-    const std::string target = FollowLinks(fileName);
-    if (target.empty() || fileName == seedName) WriteFailed(fileName);
-    const std::string base = BaseOf(target);
-    if (!seedName.empty() && !MakeFolders(FolderOf(target))) WriteFailed(fileName);
-    UniqueFd dir(::open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!dir || base.empty()) WriteFailed(fileName);
+void TIniFile::WriteKeys(const std::vector<TIniKey>& Keys) {
+    for (const TIniKey& key : Keys)
+        if (!Storable(Trim(key.Section), Trim(key.Ident), key.Value)) WriteFailed(fileName);
+    for (size_t done = 0; done < Keys.size();)
+        done += WriteFrom(Keys, done);
+}
+
+size_t TIniFile::WriteFrom(const std::vector<TIniKey>& Keys, size_t First) {
+    // The file a per-user copy starts from is never written, nor a file whose read was
+    // refused.
+    if (fileName == seedName || RefusedReads().contains(fileName)) WriteFailed(fileName);
+    if (!seedName.empty() && !MakeFolders(walkStart)) WriteFailed(fileName);
+    Resolved where;
+    if (Walk(walkStart, walkRest, !seedName.empty(), where) != WalkResult::Found)
+        WriteFailed(fileName);
+    const int dir = where.Dir.Get();
+    const std::string& base = where.Name;
 
     // The old file, open for writing too: one that may not be written is refused, though
     // its folder would take a new one. Usually the locked opening serves.
     struct stat old {};
-    int fd = lock->Hold(target, old);
+    int fd = lock->Hold(dir, base, old);
     UniqueFd file;
     if (fd < 0) {
-        file = OpenPlainFile(dir.Get(), base.c_str(), O_RDWR | O_NOFOLLOW, old);
+        file = OpenPlainFile(dir, base.c_str(), O_RDWR | O_NOFOLLOW, old);
         if (!file && errno != ENOENT) WriteFailed(fileName);
         fd = file.Get();
     }
     const bool exists = fd >= 0;
-    RemoveLeftovers(dir.Get(), base, lock->Holding());
+    RemoveLeftovers(dir, base, lock->Holding());
     // A new per-user copy starts as the file it starts from, when there is one.
     UniqueFd seed;
     struct stat seedInfo {};
@@ -133,32 +168,47 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
     int source = exists ? fd : seed.Get();
     Place place;
     std::string text;
-    bool whole = false;
-    if (source >= 0 && !LocateInFile(source, exists ? old.st_size : seedInfo.st_size, section,
-                                     ident, place, text, whole))
+    bool whole = source < 0;
+    const TIniKey& first = Keys[First];
+    if (source >= 0 && !LocateInFile(source, exists ? old.st_size : seedInfo.st_size,
+                                     Trim(first.Section), Trim(first.Ident), place, text, whole))
         WriteFailed(fileName);
-    Edit edit = MakeEdit(place, section, ident, Value);
+    size_t written = 1;
+    Edit edit;
     if (whole) {
-        // A small file's new text is made here whole, and written in one call.
-        std::string out = text.substr(0, static_cast<size_t>(edit.From)) + edit.Text;
-        out.append(text, static_cast<size_t>(edit.To));
-        edit = {0, static_cast<off_t>(text.size()), std::move(out)};
+        // A small file's new text is made here whole, with every key, and written in one
+        // call.
+        const off_t oldSize = static_cast<off_t>(text.size());
+        for (size_t i = First; i < Keys.size(); ++i) {
+            const std::string_view section = Trim(Keys[i].Section), ident = Trim(Keys[i].Ident);
+            if (i > First || source < 0) {
+                place = Place();
+                LocateInText(text, section, ident, place);
+            }
+            const Edit one = MakeEdit(place, section, ident, Keys[i].Value);
+            text.replace(static_cast<size_t>(one.From), static_cast<size_t>(one.To - one.From),
+                         one.Text);
+        }
+        written = Keys.size() - First;
+        edit = {0, oldSize, std::move(text)};
         source = -1;
+    } else {
+        edit = MakeEdit(place, Trim(first.Section), Trim(first.Ident), first.Value);
     }
 
     UniqueFd replaced;
     struct stat replacedInfo {};
-    switch (
-        Replace(dir.Get(), base, source, exists ? &old : nullptr, edit, replaced, replacedInfo)) {
+    switch (Replace(dir, base, source, exists ? &old : nullptr, edit, replaced, replacedInfo)) {
     case Outcome::Done:
         if (replaced) lock->Adopt(std::move(replaced), replacedInfo, O_RDWR);
-        return;
+        return written;
     case Outcome::Refused:
         WriteFailed(fileName);
     case Outcome::InPlace:
         break;
     }
-    if (!WriteInPlace(dir.Get(), base, fd, source, edit)) WriteFailed(fileName);
+    if (!WriteInPlace(dir, base, fd, source, edit)) WriteFailed(fileName);
+    return written;
 }
 
 int TIniFile::ReadInteger(const String& Section, const String& Ident, int Default) const {

@@ -4,10 +4,16 @@
 // so that another copy of the program waits for a routine's reads and writes to end.
 #include "vcl/Classes.h"
 #include <memory>
+#include <vector>
 
 namespace IniStore {
 class Lock;
 }
+
+// A key and its new text, for a write of several keys at once.
+struct TIniKey {
+    String Section, Ident, Value;
+};
 
 class TIniFile : public TObject {
   public:
@@ -28,14 +34,29 @@ class TIniFile : public TObject {
     // Writes the key; the file holds it when the call returns. Throws Exception
     // "Unable to write to <path>" when the file cannot be written.
     void WriteString(const String& Section, const String& Ident, const String& Value);
+    // Writes every key as one change of the file: one read and one write under one lock,
+    // with every guarantee of a single key's write. (A file too large to be read whole
+    // takes the keys one write at a time, still under the one lock.) Nothing is written
+    // when a key could not be stored; the exception is that of WriteString.
+    void WriteKeys(const std::vector<TIniKey>& Keys);
     int ReadInteger(const String& Section, const String& Ident, int Default) const;
     void WriteInteger(const String& Section, const String& Ident, int Value);
     bool ReadBool(const String& Section, const String& Ident, bool Default) const;
     void WriteBool(const String& Section, const String& Ident, bool Value);
 
   private:
+    // The keys from First on: all of them in one write when the file is read whole, else
+    // the first alone. Returns how many were written.
+    size_t WriteFrom(const std::vector<TIniKey>& Keys, size_t First);
+    // Takes the per-user copy under Home in place of the file named.
+    void UsePerUserCopy(const std::string& Home);
+
     String fileName; // the settings file: the path given, or the per-user copy
     String seedName; // for a per-user copy, the file it starts from
+    // The file is walked to from the folder the program starts from (the program's own,
+    // or the config home for a per-user copy): the links on the way from there are
+    // checked, one at a time.
+    String walkStart, walkRest;
     std::unique_ptr<IniStore::Lock> lock;
 };
 

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
 #include <pwd.h>
 #include <random>
@@ -223,9 +223,22 @@ std::set<std::pair<dev_t, ino_t>>& LockedHere() {
 
 } // namespace
 
+namespace {
+
+// What stat says of Name in Dir, a plain file there (not a link to one).
+bool StatPlain(int Dir, const std::string& Name, struct stat& Info) {
+    return ::fstatat(Dir, Name.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode);
+}
+
+bool SameFile(const struct stat& A, const struct stat& B) {
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
+} // namespace
+
 // The file may be replaced while we wait for it: then wait for the new one.
-int Lock::Hold(const std::string& Path, struct stat& Now) {
-    if (::stat(Path.c_str(), &Now) != 0 || !S_ISREG(Now.st_mode)) return -1;
+int Lock::Hold(int Dir, const std::string& Name, struct stat& Now) {
+    if (!StatPlain(Dir, Name, Now)) return -1;
     if (fd && Now.st_dev == dev && Now.st_ino == ino) return writable ? fd.Get() : -1;
     Release();
     if (gaveUp) return -1;
@@ -234,7 +247,7 @@ int Lock::Hold(const std::string& Path, struct stat& Now) {
         UniqueFd file;
         int mode = O_RDWR; // a lock needs any opening; reads and writes may use this one
         for (int tried : {O_RDWR, O_RDONLY, O_WRONLY}) {
-            if ((file = OpenPlainFile(AT_FDCWD, Path.c_str(), tried | O_NOFOLLOW, opened))) {
+            if ((file = OpenPlainFile(Dir, Name.c_str(), tried | O_NOFOLLOW, opened))) {
                 mode = tried;
                 break;
             }
@@ -244,28 +257,25 @@ int Lock::Hold(const std::string& Path, struct stat& Now) {
             gaveUp = true;
             return -1;
         }
-        if (::stat(Path.c_str(), &Now) == 0 && Now.st_dev == opened.st_dev &&
-            Now.st_ino == opened.st_ino) {
+        if (StatPlain(Dir, Name, Now) && SameFile(Now, opened)) {
             Adopt(std::move(file), opened, mode);
             return writable ? fd.Get() : -1;
         }
     }
 }
 
-bool Lock::TryHold(const std::string& Path, UniqueFd& File, const struct stat& Info) {
+bool Lock::TryHold(int Dir, const std::string& Name, UniqueFd& File, const struct stat& Info) {
     if (LockedHere().contains({Info.st_dev, Info.st_ino})) return true;
     if (!LockAtOnce(File.Get())) return errno != EWOULDBLOCK;
     HadAtOnce(File.Get());
     struct stat now {};
-    if (::stat(Path.c_str(), &now) != 0 || now.st_dev != Info.st_dev || now.st_ino != Info.st_ino)
-        return false; // replaced meanwhile
+    if (!StatPlain(Dir, Name, now) || !SameFile(now, Info)) return false; // replaced meanwhile
     Adopt(std::move(File), Info, O_RDWR);
     return true;
 }
 
-int Lock::Current(const std::string& Path, struct stat& Now) const {
-    if (!fd || ::stat(Path.c_str(), &Now) != 0 || Now.st_dev != dev || Now.st_ino != ino ||
-        !readable)
+int Lock::Current(int Dir, const std::string& Name, struct stat& Now) const {
+    if (!fd || !StatPlain(Dir, Name, Now) || Now.st_dev != dev || Now.st_ino != ino || !readable)
         return -1;
     return fd.Get();
 }
@@ -326,10 +336,6 @@ TempKind KindOfName(std::string_view Name, std::string_view Base) {
     return hex ? TempKind::Unique : TempKind::None;
 }
 
-bool SameFile(const struct stat& A, const struct stat& B) {
-    return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
-}
-
 // A new temporary file in the folder, under a name of its own (Name), locked (Locked)
 // before anyone can see it where the file system has unnamed files: made unnamed, locked,
 // then named. Whatever stands at a name already is left alone: another name is drawn.
@@ -359,6 +365,24 @@ UniqueFd CreateTemp(int Dir, const std::string& Base, std::string& Name, bool& L
 
 } // namespace
 
+namespace {
+
+// Whether the entry Name in Dir, of our temporary naming, is a leftover of ours: a plain
+// file of this user's that no writer has locked. The file opened is the one judged,
+// and it is still the one at that name when this answers.
+bool IsOurLeftover(int Dir, const std::string& Name) {
+    struct stat there {};
+    if (!StatPlain(Dir, Name, there) || there.st_uid != ::geteuid()) return false;
+    // A writer holds its file locked until it has put it in place.
+    UniqueFd file(::openat(Dir, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    return file && ::fstat(file.Get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+           opened.st_uid == ::geteuid() && ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 &&
+           StatPlain(Dir, Name, there) && SameFile(opened, there);
+}
+
+} // namespace
+
 void RemoveLeftovers(int Dir, const std::string& Base, bool Locked) {
     const int listed = ::openat(Dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listed < 0) return;
@@ -371,29 +395,13 @@ void RemoveLeftovers(int Dir, const std::string& Base, bool Locked) {
     while (const dirent* entry = ::readdir(folder.get()))
         if (TempKind kind = KindOfName(entry->d_name, Base); kind != TempKind::None)
             found.emplace_back(entry->d_name, kind);
-    for (const auto& [name, kind] : found) {
-        struct stat there {};
-        if (::fstatat(Dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-            S_ISDIR(there.st_mode))
-            continue; // a folder of that name is none of ours
-        if (kind == TempKind::Fixed) {
-            // An older copy writes it only under the lock.
-            if (Locked) ::unlinkat(Dir, name.c_str(), 0);
-            continue;
-        }
-        if (S_ISREG(there.st_mode)) {
-            // A writer holds its file locked until it has put it in place.
-            UniqueFd file(
-                ::openat(Dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            struct stat opened {};
-            if (!file || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0 ||
-                ::fstat(file.Get(), &opened) != 0 ||
-                ::fstatat(Dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !SameFile(opened, there))
-                continue;
-        }
-        ::unlinkat(Dir, name.c_str(), 0);
-    }
+    // An older copy writes the fixed name under the lock on the settings file. Our lock
+    // keeps it out only while no write of this run has gone ahead without the lock: a
+    // copy that locked a file such a write then replaced may still be writing.
+    const bool fixedMayGo = Locked && !Waits().HeldElsewhere;
+    for (const auto& [name, kind] : found)
+        if ((kind == TempKind::Unique || fixedMayGo) && IsOurLeftover(Dir, name))
+            ::unlinkat(Dir, name.c_str(), 0);
 }
 
 Outcome Replace(int Dir, const std::string& Base, int Old, const struct stat* OldInfo,
@@ -498,7 +506,7 @@ bool FolderRefusesNewFiles(const std::string& Folder) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-std::string PerUserPath(const std::string& Beside) {
+std::string ConfigHome() {
     std::string home;
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
         home = config;
@@ -511,7 +519,16 @@ std::string PerUserPath(const std::string& Beside) {
         if (!userHome || userHome[0] != '/') return {};
         home = std::string(userHome) + "/.config";
     }
-    return home + "/slide-puzzle/" + BaseOf(Beside);
+    return home;
+}
+
+std::string PerUserPath(const std::string& Beside) {
+    const std::string home = ConfigHome();
+    return home.empty() ? home : home + "/" + PerUserRest(Beside);
+}
+
+std::string PerUserRest(const std::string& Beside) {
+    return "slide-puzzle/" + BaseOf(Beside);
 }
 
 std::string SystemDefaultPath(const std::string& Beside) {
@@ -544,22 +561,86 @@ bool MayFollowLink(const struct stat& Link, const struct stat& Folder, uid_t Pla
     return Link.st_uid == Player || Link.st_uid == 0 || Link.st_uid == Folder.st_uid;
 }
 
-std::string FollowLinks(const std::string& Path) {
-    namespace fs = std::filesystem;
-    std::string path = Path;
-    for (int hops = 0; hops < 40; ++hops) { // the kernel's own limit on a chain of links
-        struct stat link {
-        }, folder{};
-        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-        const std::string holder = FolderOf(path);
-        if (::stat(holder.c_str(), &folder) != 0 || !MayFollowLink(link, folder, ::geteuid()))
-            return {};
-        std::error_code error;
-        const fs::path target = fs::read_symlink(path, error);
-        if (error || target.empty()) return {};
-        path = target.is_absolute() ? target.string() : holder + "/" + target.string();
+namespace {
+
+// The names of a path, without empty ones and ".".
+void PushNames(std::string_view Path, std::deque<std::string>& Into) {
+    std::vector<std::string> names;
+    for (size_t from = 0; from <= Path.size();) {
+        size_t to = Path.find('/', from);
+        if (to == std::string_view::npos) to = Path.size();
+        if (std::string_view name = Path.substr(from, to - from); !name.empty() && name != ".")
+            names.emplace_back(name);
+        from = to + 1;
     }
-    return {};
+    Into.insert(Into.begin(), names.begin(), names.end());
+}
+
+// The target of the link open as Fd (an opening of the link itself); empty when it
+// cannot be read.
+std::string LinkTarget(int Fd) {
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(Fd, "", target.data(), target.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < target.size()) {
+            target.resize(static_cast<size_t>(n));
+            return target;
+        }
+        if (target.size() >= 65536) return {};
+        target.resize(target.size() * 2);
+    }
+}
+
+} // namespace
+
+WalkResult Walk(const std::string& Start, const std::string& Rest, bool MakeMissing,
+                Resolved& Out) {
+    UniqueFd dir(::open(Start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return WalkResult::Failed;
+    std::deque<std::string> left;
+    PushNames(Rest, left);
+    if (left.empty()) return WalkResult::Failed;
+    const int openFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    for (int hops = 0; !left.empty();) {
+        const std::string name = std::move(left.front());
+        left.pop_front();
+        const bool last = left.empty();
+        UniqueFd here(::openat(dir.Get(), name.c_str(), openFlags));
+        if (!here && errno == ENOENT && !last && MakeMissing &&
+            (::mkdirat(dir.Get(), name.c_str(), 0700) == 0 || errno == EEXIST))
+            here = UniqueFd(::openat(dir.Get(), name.c_str(), openFlags));
+        if (!here) {
+            if (errno != ENOENT || !last) return WalkResult::Failed;
+            Out.Dir = std::move(dir);
+            Out.Name = name;
+            return WalkResult::Found;
+        }
+        struct stat info {};
+        if (::fstat(here.Get(), &info) != 0) return WalkResult::Failed;
+        if (S_ISLNK(info.st_mode)) {
+            // The owner checked is that of the link whose target is read: both come from
+            // this one opening of it.
+            struct stat folder {};
+            if (++hops > 40 || ::fstat(dir.Get(), &folder) != 0) return WalkResult::Failed;
+            if (!MayFollowLink(info, folder, ::geteuid())) return WalkResult::Refused;
+            const std::string target = LinkTarget(here.Get());
+            if (target.empty()) return WalkResult::Failed;
+            if (target.front() == '/')
+                dir = UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            PushNames(target, left);
+            if (!dir || left.empty()) return WalkResult::Failed; // a link to "/" is no file
+            continue;
+        }
+        if (last) {
+            Out.Dir = std::move(dir);
+            Out.Name = name;
+            return WalkResult::Found;
+        }
+        if (!S_ISDIR(info.st_mode)) return WalkResult::Failed;
+        dir = std::move(here);
+    }
+    return WalkResult::Failed;
 }
 
 } // namespace IniStore

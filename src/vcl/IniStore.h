@@ -57,10 +57,15 @@ bool WritablePlainFile(const std::string& Path);
 // medium).
 bool FolderRefusesNewFiles(const std::string& Folder);
 
-// The per-user copy of a settings file: <config home>/slide-puzzle/<the file's name>,
-// the config home being $XDG_CONFIG_HOME when absolute, else ~/.config. Empty when this
-// user has no home.
+// The folder that per-user copies of settings files are kept under: $XDG_CONFIG_HOME when
+// absolute, else ~/.config. Empty when this user has no home.
+std::string ConfigHome();
+
+// The per-user copy of a settings file: <config home>/slide-puzzle/<the file's name>.
+// Empty when this user has no home.
 std::string PerUserPath(const std::string& Beside);
+// Its path under the config home.
+std::string PerUserRest(const std::string& Beside);
 
 // The system-wide default for a settings file: <dir>/slide-puzzle/<the file's name> in
 // the first folder of $XDG_CONFIG_DIRS (/etc/xdg when unset) that has one. Empty when
@@ -76,11 +81,26 @@ bool MakeFolders(const std::string& Folder);
 // must not lead the player's program to rewrite the player's own files.
 bool MayFollowLink(const struct stat& Link, const struct stat& Folder, uid_t Player);
 
-// The file that the settings path names: a settings file that is a symbolic link is read
-// and written through to its target, so that the link stays in place and keeps pointing
-// where it did. Empty when the chain of links leads nowhere or passes a link that may
-// not be followed.
-std::string FollowLinks(const std::string& Path);
+// ---- the way to the file
+
+// Where a walk ended: the folder that holds the file, open, and the file's name in it,
+// which is no link (there may be no file of that name yet).
+struct Resolved {
+    UniqueFd Dir;
+    std::string Name;
+};
+
+enum class WalkResult { Found, Refused, Failed };
+
+// Walks Rest, a path under the folder Start, one name at a time from a folder held open:
+// a name is opened without following a link, and a link is followed only when
+// MayFollowLink allows it, its owner taken from that very opening and its target read
+// through it, so that a link swapped between the check and the use is never followed. A
+// link's target is walked the same way, from "/" or from the link's folder, so the rule
+// holds for every link on the way, at the folder that holds it. With MakeMissing, a
+// missing folder on the way is made, for this user alone. Refused: a link that may not
+// be followed; Failed: anything else that stops the walk (no such folder, a loop).
+WalkResult Walk(const std::string& Start, const std::string& Rest, bool MakeMissing, Resolved& Out);
 
 // ---- the lock
 
@@ -105,17 +125,18 @@ class Lock {
     // for a tenth of a second, to be sure it is not a copy's. A lock not had in time is
     // given up for the object's life, and the writes then go ahead. Once one was given
     // up, no routine waits again until one gets a lock at once.
-    // Returns the locked file, opened for reading and writing, when it is the one at Path
-    // (Now then says what stat says of it), else -1.
-    int Hold(const std::string& Path, struct stat& Now);
-
-    // Takes the lock on File, open for reading and writing at Path, when it can be had at
-    // once; false when not (Hold then waits for it).
-    bool TryHold(const std::string& Path, UniqueFd& File, const struct stat& Info);
-
-    // The locked file when it is still the one at Path and may be read (Now then says what
+    // The file is Name in the folder open as Dir, as a walk found it. Returns the locked
+    // file, opened for reading and writing, when it is the one there (Now then says what
     // stat says of it), else -1.
-    int Current(const std::string& Path, struct stat& Now) const;
+    int Hold(int Dir, const std::string& Name, struct stat& Now);
+
+    // Takes the lock on File, open for reading and writing as Name in Dir, when it can be
+    // had at once; false when not (Hold then waits for it).
+    bool TryHold(int Dir, const std::string& Name, UniqueFd& File, const struct stat& Info);
+
+    // The locked file when it is still Name in Dir and may be read (Now then says what
+    // stat says of it), else -1.
+    int Current(int Dir, const std::string& Name, struct stat& Now) const;
 
     // The file that has just replaced the one locked, locked already.
     void Adopt(UniqueFd File, const struct stat& Info, int Mode);
@@ -138,8 +159,11 @@ class Lock {
 enum class Outcome { Done, Refused, InPlace };
 
 // Our temporary files beside the settings file that no writer has open: left by a write
-// cut short. Also the fixed name an older copy of the program used, when Locked (a
-// writer using it would hold the lock).
+// cut short. Only plain files of this user's with exactly our naming go; a link, a pipe,
+// a folder or another user's file is left alone. The fixed name an older copy of the
+// program used goes only when Locked and no write of this run went ahead without the
+// lock: an older copy writes it under the lock, but one that locked a file since
+// replaced (by a write that gave the lock up) may still be writing it.
 void RemoveLeftovers(int Dir, const std::string& Base, bool Locked);
 
 // Writes the edited text to a new file that then takes the old one's place, when the new

@@ -197,13 +197,16 @@ bool ReadSmallFile(int Fd, off_t Size, std::string& Out) {
 
 } // namespace
 
+bool LocateInText(std::string_view Text, std::string_view Section, std::string_view Ident,
+                  Place& Out) {
+    LineReader reader{Text};
+    return Locate(reader, Section, Ident, Out);
+}
+
 bool LocateInFile(int Fd, off_t Size, std::string_view Section, std::string_view Ident, Place& Out,
                   std::string& Text, bool& Whole) {
     Whole = ReadSmallFile(Fd, Size, Text);
-    if (Whole) {
-        LineReader reader{std::string_view(Text)};
-        return Locate(reader, Section, Ident, Out);
-    }
+    if (Whole) return LocateInText(Text, Section, Ident, Out);
     LineReader reader(Fd);
     return Locate(reader, Section, Ident, Out);
 }

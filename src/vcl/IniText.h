@@ -48,6 +48,10 @@ struct Place {
 bool LocateInFile(int Fd, off_t Size, std::string_view Section, std::string_view Ident, Place& Out,
                   std::string& Text, bool& Whole);
 
+// Where the key stands in Text, a whole file's text already read.
+bool LocateInText(std::string_view Text, std::string_view Section, std::string_view Ident,
+                  Place& Out);
+
 // A write as bytes [From, To) of the old file replaced by Text.
 struct Edit {
     off_t From = 0, To = 0;

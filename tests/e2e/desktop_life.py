@@ -269,6 +269,105 @@ def scale_factors(ctx):
         print("QT_SCALE_FACTOR=%s: %s, a window of %s" % (factor, said, want))
 
 
+def resident_kb(pid):
+    """The process's resident memory, in KiB (0 when it cannot be read)."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+    except (OSError, AttributeError):
+        return 0
+
+
+def scale_variables(ctx):
+    """The scale variables beyond QT_SCALE_FACTOR: one that would take the whole scale
+    outside 0.25 to 8 is dropped with one line of warning naming it, and the window comes
+    up at the scale that is left, never larger than the screen, in bounded memory, and
+    closes at once; a sane one is used quietly."""
+    game = ctx.game()
+    screen = ctx.x.screen_size()
+    cases = (
+        ({"QT_SCREEN_SCALE_FACTORS": "1000"}, ["QT_SCREEN_SCALE_FACTORS"], 1),
+        ({"QT_FONT_DPI": "100000"}, ["QT_FONT_DPI"], 1),
+        ({"QT_SCALE_FACTOR": "8", "QT_SCREEN_SCALE_FACTORS": "8"}, ["QT_SCREEN_SCALE_FACTORS"], 8),
+        ({"QT_SCREEN_SCALE_FACTORS": "2"}, [], 2),
+    )
+    for env, dropped, scale in cases:
+        what = " ".join("%s=%s" % item for item in env.items())
+        game.env = dict(env)
+        game.start()
+        want = (min(CLIENT_SIZE[0] * scale, screen[0]), min(CLIENT_SIZE[1] * scale, screen[1]))
+        if scale == 1:
+            wait_board(game, 3)
+        if scale < 8:
+            wait_until(
+                lambda: game.client_size()[0] == want[0],
+                "%s: a window %d wide" % (what, want[0]),
+                seen=game.client_size,
+            )
+        else:
+            # The scale's layout is larger than the screen: the window is held to it.
+            wait_until(
+                lambda: game.client_size()[0] >= screen[0] // 2,
+                "%s: a window scaled by 8" % what,
+                seen=game.client_size,
+            )
+        size = game.client_size()
+        check(
+            size[0] <= screen[0] and size[1] <= screen[1],
+            "%s: a window of %s on a screen of %s" % (what, size, screen),
+        )
+        memory = resident_kb(game.proc.pid)
+        check(0 < memory < 400 * 1024, "%s: %d KiB resident" % (what, memory))
+        began = time.monotonic()
+        game.close_and_wait()
+        took = time.monotonic() - began
+        with open(game.log, "rb") as f:
+            lines = f.read().decode("utf-8", "replace").splitlines()
+        warnings = [line for line in lines if " ignored: " in line]
+        named = [name for name in env if any(line.startswith("slide-puzzle: %s=" % name) for line in warnings)]
+        check(
+            len(warnings) == len(dropped) and named == dropped,
+            "%s: the warnings were %s, not one for each of %s" % (what, warnings, dropped),
+        )
+        said = "dropped " + ", ".join(dropped) if dropped else "used"
+        print("%s: %s, a window of %s, %d KiB, closed in %.1f s" % (what, said, size, memory, took))
+
+
+def platforms_without_window(ctx):
+    """A platform that cannot show the window (linuxfb with no framebuffer, a platform list
+    naming none, a platform that does not exist) ends the program with one line naming the
+    platform, and status 1, within seconds, though the X display works."""
+    game = ctx.game()
+    cases = [(";;", '";;"'), ("bogus", '"bogus"')]
+    if os.path.exists("/dev/fb0"):
+        print("note: this machine has a framebuffer; linuxfb is not tried")
+    else:
+        cases.insert(0, ("linuxfb", '"linuxfb"'))
+    for platform, named in cases:
+        env = dict(ctx.x.env, QT_QPA_PLATFORM=platform, SDL_AUDIODRIVER="dummy")
+        began = time.monotonic()
+        result = subprocess.run([game.exe], env=env, capture_output=True, timeout=TIMEOUT, cwd=game.folder)
+        took = time.monotonic() - began
+        lines = result.stderr.decode("utf-8", "replace").splitlines()
+        line = "slide-puzzle: cannot open a display through the platform %s (QT_QPA_PLATFORM)" % named
+        check(result.returncode == 1, "QT_QPA_PLATFORM=%s: status %d, said %s" % (platform, result.returncode, lines))
+        check(lines == [line], "QT_QPA_PLATFORM=%s: said %s, not %r" % (platform, lines, line))
+        check(
+            listing(game.folder) == ["slide-puzzle"],
+            "QT_QPA_PLATFORM=%s: the folder holds %s" % (platform, listing(game.folder)),
+        )
+        print("QT_QPA_PLATFORM=%s: one line and status 1 in %.1f s" % (platform, took))
+
+
 SCENARIOS = {
-    f.__name__: f for f in (early_close, logout_signals, ignored_signals, upgrade_while_running, scale_factors)
+    f.__name__: f
+    for f in (
+        early_close,
+        logout_signals,
+        ignored_signals,
+        upgrade_while_running,
+        scale_factors,
+        scale_variables,
+        platforms_without_window,
+    )
 }

@@ -8,7 +8,9 @@ survive its rewrites byte for byte."""
 
 import os
 import random
+import shutil
 import subprocess
+import tempfile
 import time
 
 from harness import (
@@ -396,6 +398,73 @@ def linked_settings(ctx):
         )
 
 
+NOBODY, NEIGHBOUR = 65534, 4242
+AS_NOBODY = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
+
+
+def neighbours_folder_link(ctx):
+    """Two users share an XDG_CONFIG_HOME (a group's 2775 folder of the player's). The
+    neighbour makes "slide-puzzle" in it a link to a folder of his own, where his link
+    "slide-puzzle.ini" points to a private file of the player's. The player's game, run
+    from a folder the player may not write (so its settings go to the per-user copy),
+    follows neither link: the defaults are dealt, each write is refused with the error box
+    naming the copy's path, it closes, and the private file and both folders are as they
+    were."""
+    if os.getuid() != 0:
+        print("skipped: the two users are played by root")
+        return
+    game = ctx.game()
+    os.chmod(game.folder, 0o755)  # the player may run the program, not write there
+    base = tempfile.mkdtemp(prefix="shared-")
+    os.chmod(base, 0o755)
+    try:
+        home, shared, theirs = (os.path.join(base, name) for name in ("home", "shared", "neighbour"))
+        for folder, owner, mode in ((home, NOBODY, 0o700), (shared, NOBODY, 0o2775), (theirs, NEIGHBOUR, 0o755)):
+            os.mkdir(folder)
+            os.chown(folder, owner, owner)
+            os.chmod(folder, mode)
+        private = os.path.join(home, "private.txt")
+        content = b"the player's private notes\n"
+        with open(private, "wb") as f:
+            f.write(content)
+        os.chown(private, NOBODY, NOBODY)
+        os.chmod(private, 0o600)
+        links = ((private, os.path.join(theirs, "slide-puzzle.ini")), (theirs, os.path.join(shared, "slide-puzzle")))
+        for target, link in links:
+            os.symlink(target, link)
+            os.lchown(link, NEIGHBOUR, NEIGHBOUR)
+        runtime = os.path.join(base, "runtime")
+        os.mkdir(runtime, 0o700)
+        os.chown(runtime, NOBODY, NOBODY)
+        before = {folder: tree(folder) for folder in (home, shared, theirs)}
+        sound, _ = ctx.sound_elsewhere("neighbours-folder-link")
+        game.launcher = AS_NOBODY + [
+            "env",
+            "SDL_DISKAUDIOFILE=" + sound,
+            "HOME=" + home,
+            "XDG_CONFIG_HOME=" + shared,
+            "XDG_RUNTIME_DIR=" + runtime,
+        ]
+        game.ini_path = os.path.join(shared, "slide-puzzle", "slide-puzzle.ini")
+        game.start()
+        game.sound_path = sound
+        # The size is recorded at start-up: refused, and the default board dealt.
+        dismiss(game, wait_error_box(game, ctx, "neighbours-folder-link-box.png"))
+        wait_board(game, 3, what="the default 3x3 board")
+        boxes = close_through_boxes(game, ctx, "neighbours-folder-link")
+        check(boxes >= 1, "closing did not report its refused write")
+        check(read_file(private) == content, "the private file became %s" % show(read_file(private) or b""))
+        check(os.stat(private).st_mode & 0o7777 == 0o600, "the private file's mode changed")
+        for folder, was in before.items():
+            check(tree(folder) == was, "%s held %s, now %s" % (folder, was, tree(folder)))
+        print(
+            "neither link followed: the default board, 1 box at start-up and %d at the close; "
+            "the private file unchanged" % boxes
+        )
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
 def tree(folder):
     """{path: "file", "dir" or "-> link text"} of everything under folder but what the
     harness puts there."""
@@ -483,4 +552,5 @@ SCENARIOS = {
     "full_disk": full_disk,
     "linked_settings": linked_settings,
     "readonly_settings": readonly_settings,
+    "neighbours_folder_link": neighbours_folder_link,
 }
