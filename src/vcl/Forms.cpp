@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -44,6 +45,11 @@ constexpr int SettleMs = 100;
 // managers ignore the request during a drag of the frame and send nothing once the drag
 // is over; a tiling one never grants it, and is not to be asked forever.
 constexpr int PutBackTries = 8;
+// The most a window manager is taken to be off, either way, when it places a window a
+// little away from where it was asked (its frame's border counted twice); farther is
+// its own choice or the player's, and stands. Asked again at most this many times.
+constexpr int MaxPlacementSkew = 4;
+constexpr int PlacementRetries = 2;
 
 } // namespace
 
@@ -93,8 +99,36 @@ QRect TFormWidget::NormalBounds() const {
     if (!InNormalState()) return normalClient.marginsAdded(normalFrame);
     // A tiling window manager holds the window at the size of its tile; the normal size
     // is still the window's own, in the frame it has.
-    const QRect outer = WindowSystem::OuterBounds(this);
-    return QRect(outer.topLeft(), fixedClient.grownBy(Frame()));
+    QPoint outer = WindowSystem::OuterBounds(this).topLeft();
+    // Asked less the learnt difference, the window stands where it was placed as soon
+    // as the window manager has answered.
+    if (placedAt && !placementAnswered && outer == *placedAt - placementSkew) outer = *placedAt;
+    return QRect(outer, fixedClient.grownBy(Frame()));
+}
+
+void TFormWidget::PlaceOuter(QPoint Outer) {
+    placedAt = Outer;
+    placementAnswered = false;
+    placementRetries = 0;
+    move(Outer - placementSkew);
+}
+
+void TFormWidget::CheckPlacement() {
+    if (!placedAt || !placementAnswered) return;
+    const QPoint off = WindowSystem::OuterBounds(this).topLeft() - *placedAt;
+    // Logical pixels at another scale than 1 are rounded from the screen's: a pixel or
+    // two off is the rounding, not the window manager.
+    const bool small = std::abs(off.x()) <= MaxPlacementSkew &&
+                       std::abs(off.y()) <= MaxPlacementSkew && devicePixelRatioF() == 1.0;
+    if (off.isNull() || !small || placementRetries >= PlacementRetries ||
+        WindowSystem::PointerHeld(this)) {
+        placedAt.reset();
+        return;
+    }
+    placementSkew += off;
+    placementAnswered = false;
+    ++placementRetries;
+    move(*placedAt - placementSkew);
 }
 
 void TFormWidget::SetNormalPosition(QPoint Outer) {
@@ -103,7 +137,7 @@ void TFormWidget::SetNormalPosition(QPoint Outer) {
         unplacedSet = true;
     } else if (InNormalState()) {
         WindowSystem::AwaitFrame(this);
-        move(Outer);
+        PlaceOuter(Outer);
         RecordNormal();
     } else {
         normalClient.moveTopLeft(Outer + QPoint(normalFrame.left(), normalFrame.top()));
@@ -164,6 +198,7 @@ void TFormWidget::Settle() {
         return;
     }
     putBackTries = 0;
+    CheckPlacement();
     RecordNormal();
 }
 
@@ -213,8 +248,11 @@ void TFormWidget::Restore() {
     // The window manager puts the window back in its own time and where it thinks best;
     // the bounds must read right as soon as the program has restored it.
     const QRect normal(normalClient.topLeft(), fixedClient);
-    setGeometry(normal);
-    if (isVisible()) WindowSystem::SettleAt(this, normal);
+    placedAt = normal.topLeft() - QPoint(normalFrame.left(), normalFrame.top());
+    placementAnswered = false;
+    placementRetries = 0;
+    setGeometry(normal.translated(-placementSkew));
+    if (isVisible()) WindowSystem::SettleAt(this, normal, placementSkew);
     RecordNormal();
 }
 
@@ -291,6 +329,8 @@ void TFormWidget::changeEvent(QEvent* Event) {
 
 bool TFormWidget::nativeEvent(const QByteArray& EventType, void* Message, qintptr* Result) {
     WindowSystem::FollowDeletedState(this, EventType, Message);
+    if (placedAt && WindowSystem::ConfigureNotified(this, EventType, Message))
+        placementAnswered = true;
     return QWidget::nativeEvent(EventType, Message, Result);
 }
 

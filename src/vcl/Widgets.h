@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstddef>
+#include <optional>
 
 class TControl;
 class TPanel;
@@ -118,6 +119,13 @@ class TFormWidget : public QWidget, public ControlLink {
     // Looks again a while after the normal size was asked back, until it holds.
     void SettleLater();
     void RecordNormal();
+    // Moves the normal window's outer top left corner to Outer, less what the window
+    // manager is known to add, and checks its answer once it comes (CheckPlacement).
+    void PlaceOuter(QPoint Outer);
+    // Some window managers place a window a few pixels off from where it asked to be
+    // (Window Maker counts its frame's own border twice): once the answer to a placement
+    // is in, such a difference is learnt and the window asked again, less it.
+    void CheckPlacement();
     QSize fixedClient{320, 240};
     QRect normalClient;   // where the client area stands in the normal state
     QMargins normalFrame; // the frame around it in that state
@@ -131,4 +139,11 @@ class TFormWidget : public QWidget, public ControlLink {
     QTimer* settle = nullptr;
     QTimer* settleLater = nullptr;
     int putBackTries = 0; // since the window manager last sized the window
+    // The outer top left corner last asked for by the program, until the window
+    // manager's answer to it has been checked; and whether that answer has come.
+    std::optional<QPoint> placedAt;
+    bool placementAnswered = false;
+    int placementRetries = 0;
+    // What the window manager adds to every place asked for, as learnt.
+    QPoint placementSkew;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QThread>
@@ -203,15 +204,25 @@ void AwaitFrame(QWidget* Window) {
     }
 }
 
-void SettleAt(QWidget* Window, const QRect& Target) {
+bool ConfigureNotified(const QWidget* Window, const QByteArray& EventType, const void* Event) {
+    if (EventType != "xcb_generic_event_t") return false;
+    const auto* generic = static_cast<const xcb_generic_event_t*>(Event);
+    if ((generic->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+    const auto* notify = static_cast<const xcb_configure_notify_event_t*>(Event);
+    const xcb_window_t window = NativeWindow(Window);
+    return window && notify->window == window;
+}
+
+void SettleAt(QWidget* Window, const QRect& Target, QPoint Skew) {
     QElapsedTimer clock;
     clock.start();
     QRect frame;
     qint64 stableSince = -1;
     while (clock.elapsed() < 1000) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (Window->geometry() != Target) {
-            Window->setGeometry(Target);
+        const QRect asked = Target.translated(-Skew);
+        if (Window->geometry() != Target && Window->geometry() != asked) {
+            Window->setGeometry(asked);
             stableSince = -1;
         } else if (OuterBounds(Window) != frame || stableSince < 0) {
             frame = OuterBounds(Window);

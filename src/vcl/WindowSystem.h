@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class QByteArray;
+class QPoint;
 class QRect;
 class QSize;
 class QWidget;
@@ -63,8 +64,13 @@ void AwaitFrame(QWidget* Window);
 
 // A window manager answers a change of state in its own time, and may first put the
 // window where it thinks best. Wait (a second at most) until the window stands at Target
-// and its frame has stopped changing, putting it back whenever it was moved, so that its
-// bounds read afterwards are those of its new state. Input waits meanwhile.
-void SettleAt(QWidget* Window, const QRect& Target);
+// and its frame has stopped changing, putting it back whenever it was moved (asking for
+// Target less Skew, what the window manager is known to add to a place asked for), so
+// that its bounds read afterwards are those of its new state. Input waits meanwhile.
+void SettleAt(QWidget* Window, const QRect& Target, QPoint Skew);
+
+// Whether a native event of Window tells it where it now stands (an X11 ConfigureNotify:
+// the window manager's answer to a move, or a move of its own).
+bool ConfigureNotified(const QWidget* Window, const QByteArray& EventType, const void* Event);
 
 } // namespace WindowSystem

@@ -5,7 +5,7 @@ window managers."""
 import time
 
 from harness import CLIENT_SIZE, OTHER_WMS, WINDOW_SECTION, Failure, also_under, check, under, wait_until
-from play import set_window_section, wait_board, wait_maximised
+from play import move_window, set_window_section, wait_board, wait_maximised
 
 MAXIMISE = {"MAXIMIZE_HORZ", "MAXIMIZE_VERT"}
 
@@ -194,6 +194,70 @@ def far_bounds_maximised(ctx):
             raise Failure("normal bounds %s: %s" % (what, failure)) from None
 
 
+# The window managers that let a window float where it is put, each with its own frame.
+FLOATING_WMS = (*OTHER_WMS, "fluxbox", "fvwm3", "metacity", "wmaker")
+
+
+def close_window(game):
+    """Closes the window through the window manager: with its own key under metacity,
+    which now and then ends on an X error of its own when asked by another program."""
+    if game.x.wm == "metacity":
+        game.activate()
+        game.x.key("alt+F4")
+        game.wait_exit()
+    else:
+        game.close_and_wait()
+
+
+def drag_title(game, frame, delta):
+    """Drags the window by its title bar with the real pointer; its frame once still."""
+    x = game.x
+    top = x.frame_extents(game.window)[2]
+    sx, sy = frame[0] + frame[2] // 3, frame[1] + max(1, top // 2)
+    x.xdotool("mousemove", sx, sy)
+    wait_until(lambda: x.pointer() == (sx, sy), "the pointer on the title bar")
+    x.xdotool("mousedown", 1)
+    try:
+        for i in range(1, 7):
+            x.xdotool("mousemove", sx + delta[0] * i // 6, sy + delta[1] * i // 6)
+            wait_until(lambda: x.pointer() == (sx + delta[0] * i // 6, sy + delta[1] * i // 6), "the pointer")
+    finally:
+        x.xdotool("mouseup", 1)
+    wait_until(lambda: x.frame_bounds(game.window)[:2] != frame[:2], "the window to follow the drag")
+    return wait_still(game, "the window still after the drag")
+
+
+@also_under(*FLOATING_WMS)
+def restarts_keep_place(ctx):
+    """Starts and closes with no move in between write back exactly the place they read,
+    and the window stands there each time: after a move by another program and after a
+    drag of the title bar by the player."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=7)
+    move_window(game, 300, 177)
+    frame = wait_still(game, "the window still where it was moved")
+    for moved, runs in (("moved", 5), ("dragged", 2)):
+        if moved == "dragged":
+            game.start()
+            wait_board(game, 3, empty=7)
+            wait_normal(game, frame, "the start before the drag")
+            frame = drag_title(game, frame, (60, 40))
+        close_window(game)
+        check_saved(game, "0", frame, "closed after it was %s" % moved)
+        for run in range(1, runs + 1):
+            game.start()
+            wait_board(game, 3, empty=7)
+            try:
+                wait_normal(game, frame, "the start %d after it was %s" % (run, moved))
+            except Failure:
+                raise Failure(
+                    "start %d after it was %s: at %s, closed at %s"
+                    % (run, moved, game.x.frame_bounds(game.window), frame)
+                ) from None
+            close_window(game)
+            check_saved(game, "0", frame, "closed after start %d" % run)
+
+
 def command_line(ctx):
     """The toolkit's own switches on the command line change nothing on the screen."""
     game = ctx.game().start()
@@ -241,6 +305,7 @@ SCENARIOS = {
     "player_maximise_icewm": player_maximise_icewm,
     "openbox_frame": openbox_frame,
     "far_bounds_maximised": far_bounds_maximised,
+    "restarts_keep_place": restarts_keep_place,
     "command_line": command_line,
     "fullscreen_close": fullscreen_close,
 }
