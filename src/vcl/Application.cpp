@@ -309,8 +309,11 @@ std::vector<TRect> TScreen::MonitorBounds() const {
     std::stable_partition(screens.begin(), screens.end(),
                           [primary](const QScreen* s) { return s == primary; });
     for (const QScreen* s : screens) {
+        // In the screen's own pixels, as a window's bounds are: the toolkit keeps a
+        // screen's top left corner there and scales its size.
         const QRect g = s->geometry();
-        monitors.push_back({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+        const QSize size = (QSizeF(g.size()) * s->devicePixelRatio()).toSize();
+        monitors.push_back({g.left(), g.top(), g.left() + size.width(), g.top() + size.height()});
     }
     return monitors;
 }

@@ -9,6 +9,7 @@
 #include <QMoveEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -144,6 +145,72 @@ void TFormWidget::SetNormalPosition(QPoint Outer) {
     }
 }
 
+// The toolkit keeps a screen's top left corner where it is in the screen's pixels and
+// scales what lies beyond it.
+QPoint TFormWidget::ToScreen(QPoint Logical) const {
+    const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
+    return origin + (Logical - origin) * devicePixelRatioF();
+}
+
+QPoint TFormWidget::ToLogical(QPoint Screen) const {
+    const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
+    return origin + (Screen - origin) / devicePixelRatioF();
+}
+
+QSize TFormWidget::ToScreen(QSize Logical) const {
+    return (QSizeF(Logical) * devicePixelRatioF()).toSize();
+}
+
+QRect TFormWidget::ScreenNormalBounds() const {
+    if (devicePixelRatioF() == 1.0) return NormalBounds();
+    if (!WindowSystem::CanPlaceWindows() && unplacedSet) return unplaced;
+    const QRect logical = NormalBounds();
+    QRect bounds(ToScreen(logical.topLeft()), ToScreen(logical.size()));
+    QRect client;
+    QMargins frame;
+    if (InNormalState() && isVisible() && WindowSystem::ScreenBounds(this, client, frame)) {
+        // Held at another size (a tile), the window still has its own.
+        const QSize own = size() == fixedClient ? client.size() : ToScreen(fixedClient);
+        bounds = QRect(client.topLeft() - QPoint(frame.left(), frame.top()), own.grownBy(frame));
+    }
+    if (screenPlaced && logical.topLeft() == screenPlacedLogical) bounds.moveTopLeft(*screenPlaced);
+    return bounds;
+}
+
+void TFormWidget::SetScreenPosition(QPoint Outer) {
+    if (devicePixelRatioF() == 1.0) return SetNormalPosition(Outer);
+    if (!WindowSystem::CanPlaceWindows()) {
+        unplaced = QRect(Outer, ScreenNormalBounds().size());
+        unplacedSet = true;
+        return;
+    }
+    SetNormalPosition(ToLogical(Outer));
+    screenPlaced = Outer;
+    screenPlacedLogical = NormalBounds().topLeft();
+    PlaceOnScreenPixel();
+}
+
+void TFormWidget::SetScreenOuterSize(QSize Outer) {
+    const double dpr = devicePixelRatioF();
+    const QRect now = ScreenNormalBounds();
+    if (dpr != 1.0 && !WindowSystem::CanPlaceWindows()) {
+        unplaced = QRect(now.topLeft(), Outer);
+        unplacedSet = true;
+        return;
+    }
+    const QSize logical = dpr == 1.0 ? Outer : (QSizeF(Outer) / dpr).toSize();
+    if (Outer.width() != now.width()) SetNormalOuterWidth(logical.width());
+    if (Outer.height() != now.height()) SetNormalOuterHeight(logical.height());
+}
+
+void TFormWidget::PlaceOnScreenPixel() {
+    QRect client;
+    QMargins frame;
+    if (screenPlaced && InNormalState() && isVisible() &&
+        WindowSystem::ScreenBounds(this, client, frame))
+        WindowSystem::MoveClientTo(this, *screenPlaced + QPoint(frame.left(), frame.top()));
+}
+
 void TFormWidget::SetNormalOuterWidth(int V) {
     if (!WindowSystem::CanPlaceWindows()) {
         unplaced = QRect(NormalBounds().topLeft(), QSize(V, NormalBounds().height()));
@@ -191,7 +258,7 @@ void TFormWidget::Settle() {
         if (WindowSystem::AwayOnServer(this)) return;
         // Given another size from outside: put the normal one back, leaving the window
         // where it is. The answer brings another resize event and another settle.
-        if (WindowSystem::RequestClientSize(this, fixedClient))
+        if (WindowSystem::RequestClientSize(this, ToScreen(fixedClient)))
             SettleLater();
         else
             resize(fixedClient);
@@ -254,6 +321,7 @@ void TFormWidget::Restore() {
     setGeometry(normal.translated(-placementSkew));
     if (isVisible()) WindowSystem::SettleAt(this, normal, placementSkew);
     RecordNormal();
+    if (screenPlaced && NormalBounds().topLeft() == screenPlacedLogical) PlaceOnScreenPixel();
 }
 
 void TFormWidget::resizeEvent(QResizeEvent* Event) {
@@ -361,44 +429,44 @@ const TFormWidget* FramedWidgetOf(const TForm* Form) {
 
 int TForm::GetLeft() const {
     const TFormWidget* w = FramedWidgetOf(this);
-    return w ? w->NormalBounds().x() : 0;
+    return w ? w->ScreenNormalBounds().x() : 0;
 }
 
 void TForm::SetLeft(int V) {
     V = Position(V);
     if (TFormWidget* w = FormWidgetOf(this); w && V != GetLeft())
-        w->SetNormalPosition(QPoint(V, GetTop()));
+        w->SetScreenPosition(QPoint(V, GetTop()));
 }
 
 int TForm::GetTop() const {
     const TFormWidget* w = FramedWidgetOf(this);
-    return w ? w->NormalBounds().y() : 0;
+    return w ? w->ScreenNormalBounds().y() : 0;
 }
 
 void TForm::SetTop(int V) {
     V = Position(V);
     if (TFormWidget* w = FormWidgetOf(this); w && V != GetTop())
-        w->SetNormalPosition(QPoint(GetLeft(), V));
+        w->SetScreenPosition(QPoint(GetLeft(), V));
 }
 
 int TForm::GetWidth() const {
     const TFormWidget* w = FramedWidgetOf(this);
-    return w ? w->NormalBounds().width() : 0;
+    return w ? w->ScreenNormalBounds().width() : 0;
 }
 
 void TForm::SetWidth(int V) {
     if (TFormWidget* w = FormWidgetOf(this); w && V != GetWidth())
-        w->SetNormalOuterWidth(Extent(V));
+        w->SetScreenOuterSize(QSize(Extent(V), GetHeight()));
 }
 
 int TForm::GetHeight() const {
     const TFormWidget* w = FramedWidgetOf(this);
-    return w ? w->NormalBounds().height() : 0;
+    return w ? w->ScreenNormalBounds().height() : 0;
 }
 
 void TForm::SetHeight(int V) {
     if (TFormWidget* w = FormWidgetOf(this); w && V != GetHeight())
-        w->SetNormalOuterHeight(Extent(V));
+        w->SetScreenOuterSize(QSize(GetWidth(), Extent(V)));
 }
 
 int TForm::GetClientWidth() const {

@@ -88,6 +88,12 @@ class TFormWidget : public QWidget, public ControlLink {
     // changes only where it returns to.
     QRect NormalBounds() const;
     void SetNormalPosition(QPoint Outer);
+    // The same in the screen's own pixels, which are the logical ones at a scale of 1.
+    // At another scale the window stands at the screen pixel asked for, where logical
+    // pixels could only take it to the nearest one of theirs.
+    QRect ScreenNormalBounds() const;
+    void SetScreenPosition(QPoint Outer);
+    void SetScreenOuterSize(QSize Outer);
     void SetNormalOuterWidth(int V);
     void SetNormalOuterHeight(int V);
     // Neither maximised, minimised nor full-screen.
@@ -146,4 +152,13 @@ class TFormWidget : public QWidget, public ControlLink {
     int placementRetries = 0;
     // What the window manager adds to every place asked for, as learnt.
     QPoint placementSkew;
+    // At a scale other than 1: the outer top left corner last asked for in screen pixels,
+    // and the logical one it gave, which holds while the window has not moved since.
+    std::optional<QPoint> screenPlaced;
+    QPoint screenPlacedLogical;
+    QPoint ToScreen(QPoint Logical) const;
+    QPoint ToLogical(QPoint Screen) const;
+    QSize ToScreen(QSize Logical) const;
+    // Puts the client area at the screen pixel asked for last (SetScreenPosition).
+    void PlaceOnScreenPixel();
 };

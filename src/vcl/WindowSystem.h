@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class QByteArray;
+class QMargins;
 class QPoint;
 class QRect;
 class QSize;
@@ -44,8 +45,8 @@ bool StateDeleted(const void* Event, std::uint32_t Window, std::uint32_t State);
 // window manager may have set since), which the toolkit reads as the normal state.
 void FollowDeletedState(const QWidget* Window, const QByteArray& EventType, const void* Event);
 
-// Asks for a new client size and nothing else, so that the window stays where the
-// window manager keeps it; false where the platform has no such request.
+// Asks for a new client size (in the screen's own pixels) and nothing else, so that the window
+// stays where the window manager keeps it; false where the platform has no such request.
 bool RequestClientSize(QWidget* Window, QSize Size);
 
 // Whether a pointer button is held down now (on X11; false elsewhere): a window manager
@@ -56,6 +57,16 @@ bool PointerHeld(const QWidget* Window);
 // window manager changes it (a maximised window loses its borders) without moving the
 // window, and the widget's own copy of it is only renewed when the window moves.
 QRect OuterBounds(const QWidget* Window);
+
+// The window's client area (on the root window) and the frame around it in the screen's
+// own pixels, as the X server has them now: what the toolkit's logical pixels are
+// rounded from at a scale other than 1. False where the platform cannot tell.
+bool ScreenBounds(const QWidget* Window, QRect& Client, QMargins& Frame);
+
+// Asks for the client area to stand at Client on the screen, in the screen's own pixels
+// (the window manager keeps it there, the frame around it); false where the platform
+// has no such request.
+bool MoveClientTo(QWidget* Window, QPoint Client);
 
 // A window just shown is framed and mapped by the window manager in its own time, and
 // until then its frame reads as none. Outer bounds set before that would be taken for

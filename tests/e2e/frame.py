@@ -258,6 +258,40 @@ def restarts_keep_place(ctx):
             check_saved(game, "0", frame, "closed after start %d" % run)
 
 
+def scales_keep_place(ctx):
+    """At scales 2, 1.5, 0.5 and 0.25 a start and a close with no move keep Left and Top
+    as the settings file had them, odd ones too, and the window's frame stands there in
+    screen pixels; at scale 2 also through a maximised start."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=7)
+    game.close_and_wait()
+    cases = [(2, "0", 299, 157), (2, "1", 333, 203), (1.5, "0", 301, 177), (0.5, "0", 333, 203), (0.25, "0", 10, 10)]
+    for scale, max_flag, left, top in cases:
+        what = "scale %s, Max=%s" % (scale, max_flag)
+        set_window_section(game, Max=max_flag, Left=left, Top=top)
+        game.env["QT_SCALE_FACTOR"] = str(scale)
+        for run in (1, 2):
+            game.start()
+            try:
+                if max_flag == "1":
+                    wait_until(lambda: maximised(game), "the window maximised")
+                else:
+                    wait_until(
+                        lambda: game.x.frame_bounds(game.window)[:2] == (left, top),
+                        "the window at %d, %d" % (left, top),
+                        seen=lambda: game.x.frame_bounds(game.window),
+                    )
+                    wait_still(game, "the window still")
+                game.close_and_wait()
+                saved = game.ini().get(WINDOW_SECTION, {})
+                check(
+                    (saved.get("Max"), saved.get("Left"), saved.get("Top")) == (max_flag, str(left), str(top)),
+                    "saved %s" % saved,
+                )
+            except Failure as failure:
+                raise Failure("%s, start %d: %s" % (what, run, failure)) from None
+
+
 def command_line(ctx):
     """The toolkit's own switches on the command line change nothing on the screen."""
     game = ctx.game().start()
@@ -306,6 +340,7 @@ SCENARIOS = {
     "openbox_frame": openbox_frame,
     "far_bounds_maximised": far_bounds_maximised,
     "restarts_keep_place": restarts_keep_place,
+    "scales_keep_place": scales_keep_place,
     "command_line": command_line,
     "fullscreen_close": fullscreen_close,
 }
