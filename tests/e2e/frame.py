@@ -168,7 +168,7 @@ def openbox_frame(ctx):
     check_saved(game, "0", normal, "closed after a restore")
 
 
-@also_under(*OTHER_WMS)
+@also_under(*OTHER_WMS, "wmaker")
 def far_bounds_maximised(ctx):
     """Max=1 with normal bounds past the screen's edges: the window starts maximised and
     the close writes Max=1 with the normal bounds pulled onto the screen."""
@@ -312,7 +312,7 @@ def command_line(ctx):
             raise Failure("started with %s: %s" % (" ".join(args), failure)) from None
 
 
-@also_under(*OTHER_WMS)
+@also_under(*OTHER_WMS, "wmaker")
 def fullscreen_close(ctx):
     """Closed while the window manager shows it full-screen: the normal bounds are saved
     with Max=0, and the next start has the designed client area."""
