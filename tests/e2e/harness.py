@@ -768,7 +768,9 @@ class Game:
 
     def wait_window(self):
         """Waits until the program's main window shows on the X display; returns it."""
-        self.window = wait_until(self._find_main_window, "the window %r to show" % WINDOW_TITLE)
+        self.window = wait_until(
+            self._find_main_window, "the window %r to show" % WINDOW_TITLE, seen=self._unshown_windows
+        )
         self.x.assert_wm_running()
         return self.window
 
@@ -779,6 +781,26 @@ class Game:
             ["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)], check_rc=False
         ).stdout
         return [int(w) for w in out.split()]
+
+    def _unshown_windows(self):
+        """What the X server holds of the program's windows, shown or not, and whether the
+        window manager answers: for a window that never showed."""
+        out = self.x.run(["xdotool", "search", "--pid", str(self.proc.pid)], check_rc=False).stdout
+        found = []
+        for w in out.split():
+            info = self.x.run(["xwininfo", "-id", w], check_rc=False).stdout
+            state = re.search(r"Map State:\s+(\w+)", info)
+            geometry = re.search(r"-geometry\s+(\S+)", info)
+            props = self.x.run(["xprop", "-id", w, "WM_NAME", "WM_STATE"], check_rc=False).stdout
+            found.append(
+                "%s %s %s %s"
+                % (w, state and state.group(1), geometry and geometry.group(1), " ".join(props.split()))
+            )
+        wm = self.x.run(["wmctrl", "-m"], check_rc=False).returncode == 0
+        return "windows of the program: %s; the window manager %s" % (
+            found or "none",
+            "answers" if wm else "does not answer",
+        )
 
     def _find_main_window(self):
         self.assert_running()
