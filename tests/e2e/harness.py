@@ -301,6 +301,7 @@ class XSession:
         if ready and wm.poll() is None:
             self.procs.append(wm)
             self.wm_proc = wm
+            self._await_managing()
             return True
         signal_proc(wm, signal.SIGTERM, True)
         wm.wait()
@@ -329,6 +330,34 @@ class XSession:
             max(left + width for _, width, _, left, _ in self.monitors),
             max(top + height for _, _, height, _, top in self.monitors),
         )
+
+    def _await_managing(self):
+        """Waits until the window manager frames a window that asks to be shown. It
+        answers wmctrl as soon as it has taken the screen, and on a busy machine may still
+        be starting then: a window shown meanwhile was seen never to be framed, its
+        program running with nothing on the screen. A small window is shown, and shown
+        again while it is not framed, until the window manager has taken it."""
+        probe = subprocess.Popen(
+            ["xmessage", "-name", "e2e-wm-probe", "-geometry", "+0+0", "probe"],
+            env=self.env,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+
+        def framed():
+            check(probe.poll() is None, "the probe window of xmessage ended at once")
+            self.assert_wm_running()
+            found = self.run(["xdotool", "search", "--classname", "e2e-wm-probe"], check_rc=False)
+            for window in found.stdout.split():
+                if "window state: Normal" in self.run(["xprop", "-id", window, "WM_STATE"], check_rc=False).stdout:
+                    return True
+                self.run(["xdotool", "windowmap", window], check_rc=False)
+            return False
+
+        try:
+            wait_until(framed, "the window manager to frame a window", interval=0.2)
+        finally:
+            end_proc(probe, False)
 
     def _start_server(self, attempt):
         """Starts Xvfb on a free display and waits until it takes clients."""
