@@ -12,7 +12,7 @@ PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchma
  orca speech-dispatcher espeak-ng \
  xfwm4 icewm weston qt6-wayland"
 PKGS="$PKGS fluxbox fvwm3 i3-wm"
-PKGS="$PKGS metacity"
+PKGS="$PKGS metacity wmaker x11-xserver-utils"
 PKGS="$PKGS stress-ng"
 # The package's checks: Debian's own linter.
 PKGS="$PKGS lintian"

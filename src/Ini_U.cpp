@@ -3,8 +3,6 @@
 #include "Ini_U.h"
 #include "vcl/Windows.h"
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 
 std::unique_ptr<TIniFile> SettingsIni;
 
@@ -53,12 +51,6 @@ String WindowSection(const TForm* Window) {
 
 bool IsNonZeroDigit(char C) {
     return C >= '1' && C <= '9';
-}
-
-// a - b without overflow, brought back into int's range.
-int ClampedDifference(int A, int B) {
-    std::int64_t d = static_cast<std::int64_t>(A) - B;
-    return static_cast<int>(std::clamp<std::int64_t>(d, INT_MIN, INT_MAX));
 }
 
 } // namespace
@@ -159,24 +151,21 @@ void LoadWindowPos(TForm* Window, bool WithSize) {
     int left = ReadInt(section, "Left", Window->Left);
     // The window keeps its own size: a stored one was taken under another frame, scale or
     // window manager (or typed in), and would cut the board off or leave a band beside
-    // it. It still keeps the window on the screen, as does the window's own, whichever
+    // it. It still keeps the window on the desktop, as does the window's own, whichever
     // is larger.
     int width = Window->Width;
     int height = Window->Height;
     bool maximise = false;
     if (WithSize) {
-        width = std::max(width, std::min<int>(ReadInt(section, "Width", width), Screen->Width));
-        height =
-            std::max(height, std::min<int>(ReadInt(section, "Height", height), Screen->Height));
+        width = std::max(width, ReadInt(section, "Width", width));
+        height = std::max(height, ReadInt(section, "Height", height));
         maximise = ReadBool(section, "Max", false);
     }
-    // Keep the window on the screen; its top and left edges win when it is too big.
-    if (ClampedDifference(Screen->Height, height) < top)
-        top = ClampedDifference(Screen->Height, height);
-    if (top < 0) top = 0;
-    if (ClampedDifference(Screen->Width, width) < left)
-        left = ClampedDifference(Screen->Width, width);
-    if (left < 0) left = 0;
+    // Wholly on one monitor or another it stays; otherwise it is pulled whole onto the
+    // nearest monitor, its top and left edges winning when it is too big.
+    const TPoint place = Screen->KeepOnDesktop(TPoint{left, top}, width, height);
+    top = place.Y;
+    left = place.X;
     // Placed before it is maximised: the window manager returns it there when the
     // player restores it.
     Window->Top = top;

@@ -40,5 +40,6 @@ String BaseFormName(const String& Name);
 // whether it was maximised.
 void SaveWindowPos(TForm* Window, bool WithSize);
 // Puts the window back at its place (and with WithSize maximises it again), on the
-// screen. The window keeps its own size; a stored one only helps keep it on the screen.
+// desktop: wholly on one monitor or another, or pulled whole onto the nearest one. The
+// window keeps its own size; a stored one only helps keep it on the desktop.
 void LoadWindowPos(TForm* Window, bool WithSize);

@@ -10,8 +10,14 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
+
+// How a failed expectation shows a point (found by the argument's namespace).
+void PrintTo(const TPoint& P, std::ostream* Out) {
+    *Out << "(" << P.X << ", " << P.Y << ")";
+}
 
 namespace {
 
@@ -66,6 +72,118 @@ class WindowPosTest : public ::testing::Test {
     const fs::path path = GetModuleFileName() + ".ini";
     std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
 };
+
+TEST(KeepOnMonitors, KeepsAPlaceOnTheDesktopAndPullsOneOffItOntoTheNearestMonitor) {
+    // Two monitors side by side, the left one primary; W x H is the window's outer size.
+    const TRect left{0, 0, 1280, 1024}, right{1280, 0, 2560, 1024};
+    const std::vector<TRect> pair{left, right};
+    constexpr int W = 254, H = 306;
+    struct Case {
+        const char* what;
+        std::vector<TRect> monitors;
+        TPoint place;
+        int width, height;
+        TPoint expected;
+    } cases[] = {
+        {"on the right monitor", pair, {1799, 300}, W, H, {1799, 300}},
+        {"touching the far corner", pair, {2560 - W, 1024 - H}, W, H, {2560 - W, 1024 - H}},
+        {"across the seam", pair, {1200, 300}, W, H, {1200, 300}},
+        {"past the right monitor's edge", pair, {2400, 300}, W, H, {2560 - W, 300}},
+        {"on a monitor gone from the right", pair, {3000, 300}, W, H, {2560 - W, 300}},
+        {"on a monitor gone from below", pair, {1799, 1500}, W, H, {1799, 1024 - H}},
+        {"across the seam and past the bottom: more of it on the right",
+         pair,
+         {1200, 900},
+         W,
+         H,
+         {1280, 1024 - H}},
+        {"above and left of the desktop", pair, {-7, -40}, W, H, {0, 0}},
+        {"below both, as near to each: the primary one",
+         pair,
+         {1280 - W / 2, 2000},
+         W,
+         H,
+         {1280 - W, 1024 - H}},
+        {"below both, the right one primary",
+         {right, left},
+         {1280 - W / 2, 2000},
+         W,
+         H,
+         {1280, 1024 - H}},
+        {"with the whole screen as a monitor too",
+         {{0, 0, 2560, 1024}, left, right},
+         {1799, 300},
+         W,
+         H,
+         {1799, 300}},
+        {"larger than a monitor: top and left edges win", pair, {100, 100}, 3000, 2000, {1280, 0}},
+        {"a tile of the whole desktop", pair, {0, 0}, 2560, 1024, {0, 0}},
+        // Monitors of different sizes: the corner below the smaller one is off the desktop.
+        {"below the smaller monitor",
+         {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}},
+         {2000, 900},
+         W,
+         H,
+         {2000, 1024 - H}},
+        {"across the seam, into the corner below the smaller monitor: onto the larger",
+         {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}},
+         {1700, 900},
+         W,
+         H,
+         {1920 - W, 1080 - H}},
+        {"on a monitor left of the primary one",
+         {left, {-1280, 0, 0, 1024}},
+         {-1000, 100},
+         W,
+         H,
+         {-1000, 100}},
+        {"left of the monitor left of the primary one",
+         {left, {-1280, 0, 0, 1024}},
+         {-2000, 100},
+         W,
+         H,
+         {-1280, 100}},
+        {"in a gap between monitors: onto the one it overlaps",
+         {left, {1500, 0, 2780, 1024}},
+         {1300, 100},
+         W,
+         H,
+         {1500, 100}},
+        {"overlapping neither: onto the nearer one",
+         {left, {1280, 0, 2560, 768}},
+         {2000, 900},
+         W,
+         H,
+         {2000, 768 - H}},
+        // One monitor: the window wholly on it, else against its edges.
+        {"one monitor: on it", {{0, 0, 1024, 768}}, {385, 231}, 260, 312, {385, 231}},
+        {"one monitor: past the bottom right",
+         {{0, 0, 1024, 768}},
+         {900, 700},
+         260,
+         312,
+         {764, 456}},
+        {"one monitor: wider than it", {{0, 0, 1024, 768}}, {300, 10}, 2000, 312, {0, 10}},
+        {"one monitor: extremes",
+         {{0, 0, 1024, 768}},
+         {INT_MAX, INT_MIN},
+         INT_MAX,
+         INT_MAX,
+         {0, 0}},
+        {"one monitor: a window of no size", {{0, 0, 1024, 768}}, {1024, 768}, 0, -5, {1023, 767}},
+        {"a monitor of no size is none",
+         {{0, 0, 0, 0}, left},
+         {5000, 5000},
+         W,
+         H,
+         {1280 - W, 1024 - H}},
+        {"no monitor at all", {}, {300, 200}, W, H, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KeepOnMonitors(c.monitors, c.place, c.width, c.height), c.expected);
+    }
+}
 
 TEST_F(WindowPosTest, SaveWritesTheKeysInOrder) {
     SaveWindowPos(form.get(), true);

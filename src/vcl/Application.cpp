@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -305,4 +307,115 @@ int TScreen::GetHeight() const {
 
 bool TScreen::HasWindowSystem() const {
     return WindowSystem::ShowsWindows();
+}
+
+std::vector<TRect> TScreen::MonitorBounds() const {
+    std::vector<TRect> monitors;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    QList<QScreen*> screens = QGuiApplication::screens();
+    std::stable_partition(screens.begin(), screens.end(),
+                          [primary](const QScreen* s) { return s == primary; });
+    for (const QScreen* s : screens) {
+        // In the screen's own pixels, as a window's bounds are: the toolkit keeps a
+        // screen's top left corner there and scales its size.
+        const QRect g = s->geometry();
+        const QSize size = (QSizeF(g.size()) * s->devicePixelRatio()).toSize();
+        monitors.push_back({g.left(), g.top(), g.left() + size.width(), g.top() + size.height()});
+    }
+    return monitors;
+}
+
+TPoint TScreen::KeepOnDesktop(TPoint Place, int Width, int Height) const {
+    return KeepOnMonitors(MonitorBounds(), Place, Width, Height);
+}
+
+// ---- keeping a window on the desktop
+
+namespace {
+
+// Edges in 64 bits: a place and size read from a settings file may be anything.
+struct Span {
+    std::int64_t Left, Top, Right, Bottom;
+};
+
+Span SpanOf(const TRect& R) {
+    return {R.Left, R.Top, R.Right, R.Bottom};
+}
+
+bool Empty(const Span& S) {
+    return S.Left >= S.Right || S.Top >= S.Bottom;
+}
+
+std::int64_t OverlapArea(const Span& A, const Span& B) {
+    const std::int64_t w = std::min(A.Right, B.Right) - std::max(A.Left, B.Left);
+    const std::int64_t h = std::min(A.Bottom, B.Bottom) - std::max(A.Top, B.Top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The square of the gap between two rectangles that do not overlap, in doubles: it may
+// be far beyond 64 bits.
+double GapSquared(const Span& A, const Span& B) {
+    const double dx =
+        static_cast<double>(std::max<std::int64_t>({0, B.Left - A.Right, A.Left - B.Right}));
+    const double dy =
+        static_cast<double>(std::max<std::int64_t>({0, B.Top - A.Bottom, A.Top - B.Bottom}));
+    return dx * dx + dy * dy;
+}
+
+// Whether every point of W lies on one monitor or another. The monitors' edges cut W
+// into cells that each lie wholly inside or wholly outside every monitor.
+bool Covered(const std::vector<Span>& Monitors, const Span& W) {
+    std::vector<std::int64_t> xs{W.Left, W.Right}, ys{W.Top, W.Bottom};
+    for (const Span& m : Monitors) {
+        for (std::int64_t x : {m.Left, m.Right})
+            if (x > W.Left && x < W.Right) xs.push_back(x);
+        for (std::int64_t y : {m.Top, m.Bottom})
+            if (y > W.Top && y < W.Bottom) ys.push_back(y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    for (size_t i = 0; i + 1 < xs.size(); ++i)
+        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+            const Span cell{xs[i], ys[j], xs[i + 1], ys[j + 1]};
+            if (Empty(cell)) continue;
+            const bool onOne = std::any_of(Monitors.begin(), Monitors.end(), [&](const Span& m) {
+                return m.Left <= cell.Left && cell.Right <= m.Right && m.Top <= cell.Top &&
+                       cell.Bottom <= m.Bottom;
+            });
+            if (!onOne) return false;
+        }
+    return true;
+}
+
+// Start within [Low, High - Extent], Low winning where the extent does not fit.
+std::int64_t Within(std::int64_t Start, std::int64_t Extent, std::int64_t Low, std::int64_t High) {
+    return std::max(std::min(Start, High - Extent), Low);
+}
+
+} // namespace
+
+TPoint KeepOnMonitors(const std::vector<TRect>& Monitors, TPoint Place, int Width, int Height) {
+    std::vector<Span> monitors;
+    for (const TRect& m : Monitors)
+        if (!Empty(SpanOf(m))) monitors.push_back(SpanOf(m));
+    if (monitors.empty()) monitors.push_back({0, 0, 0, 0});
+    // A window of no size still takes a pixel on the screen.
+    const std::int64_t width = std::max(Width, 1), height = std::max(Height, 1);
+    const Span window{Place.X, Place.Y, Place.X + width, Place.Y + height};
+    if (Covered(monitors, window)) return Place;
+    const Span* target = &monitors.front();
+    std::int64_t bestArea = OverlapArea(*target, window);
+    double bestGap = GapSquared(*target, window);
+    for (const Span& m : monitors) {
+        const std::int64_t area = OverlapArea(m, window);
+        const double gap = GapSquared(m, window);
+        if (area > bestArea || (bestArea == 0 && area == 0 && gap < bestGap)) {
+            target = &m;
+            bestArea = area;
+            bestGap = gap;
+        }
+    }
+    // Between the monitor's edges, so within int's range.
+    return {static_cast<int>(Within(Place.X, width, target->Left, target->Right)),
+            static_cast<int>(Within(Place.Y, height, target->Top, target->Bottom))};
 }

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -45,6 +46,11 @@ constexpr int SettleMs = 100;
 // managers ignore the request during a drag of the frame and send nothing once the drag
 // is over; a tiling one never grants it, and is not to be asked forever.
 constexpr int PutBackTries = 8;
+// The most a window manager is taken to be off, either way, when it places a window a
+// little away from where it was asked (its frame's border counted twice); farther is
+// its own choice or the player's, and stands. Asked again at most this many times.
+constexpr int MaxPlacementSkew = 4;
+constexpr int PlacementRetries = 2;
 
 } // namespace
 
@@ -94,8 +100,36 @@ QRect TFormWidget::NormalBounds() const {
     if (!InNormalState()) return normalClient.marginsAdded(normalFrame);
     // A tiling window manager holds the window at the size of its tile; the normal size
     // is still the window's own, in the frame it has.
-    const QRect outer = WindowSystem::OuterBounds(this);
-    return QRect(outer.topLeft(), fixedClient.grownBy(Frame()));
+    QPoint outer = WindowSystem::OuterBounds(this).topLeft();
+    // Asked less the learnt difference, the window stands where it was placed as soon
+    // as the window manager has answered.
+    if (placedAt && !placementAnswered && outer == *placedAt - placementSkew) outer = *placedAt;
+    return QRect(outer, fixedClient.grownBy(Frame()));
+}
+
+void TFormWidget::PlaceOuter(QPoint Outer) {
+    placedAt = Outer;
+    placementAnswered = false;
+    placementRetries = 0;
+    move(Outer - placementSkew);
+}
+
+void TFormWidget::CheckPlacement() {
+    if (!placedAt || !placementAnswered) return;
+    const QPoint off = WindowSystem::OuterBounds(this).topLeft() - *placedAt;
+    // Logical pixels at another scale than 1 are rounded from the screen's: a pixel or
+    // two off is the rounding, not the window manager.
+    const bool small = std::abs(off.x()) <= MaxPlacementSkew &&
+                       std::abs(off.y()) <= MaxPlacementSkew && devicePixelRatioF() == 1.0;
+    if (off.isNull() || !small || placementRetries >= PlacementRetries ||
+        WindowSystem::PointerHeld(this)) {
+        placedAt.reset();
+        return;
+    }
+    placementSkew += off;
+    placementAnswered = false;
+    ++placementRetries;
+    move(*placedAt - placementSkew);
 }
 
 void TFormWidget::SetNormalPosition(QPoint Outer) {
@@ -104,11 +138,77 @@ void TFormWidget::SetNormalPosition(QPoint Outer) {
         unplacedSet = true;
     } else if (InNormalState()) {
         WindowSystem::AwaitFrame(this);
-        move(Outer);
+        PlaceOuter(Outer);
         RecordNormal();
     } else {
         normalClient.moveTopLeft(Outer + QPoint(normalFrame.left(), normalFrame.top()));
     }
+}
+
+// The toolkit keeps a screen's top left corner where it is in the screen's pixels and
+// scales what lies beyond it.
+QPoint TFormWidget::ToScreen(QPoint Logical) const {
+    const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
+    return origin + (Logical - origin) * devicePixelRatioF();
+}
+
+QPoint TFormWidget::ToLogical(QPoint Screen) const {
+    const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
+    return origin + (Screen - origin) / devicePixelRatioF();
+}
+
+QSize TFormWidget::ToScreen(QSize Logical) const {
+    return (QSizeF(Logical) * devicePixelRatioF()).toSize();
+}
+
+QRect TFormWidget::ScreenNormalBounds() const {
+    if (devicePixelRatioF() == 1.0) return NormalBounds();
+    if (!WindowSystem::CanPlaceWindows() && unplacedSet) return unplaced;
+    const QRect logical = NormalBounds();
+    QRect bounds(ToScreen(logical.topLeft()), ToScreen(logical.size()));
+    QRect client;
+    QMargins frame;
+    if (InNormalState() && isVisible() && WindowSystem::ScreenBounds(this, client, frame)) {
+        // Held at another size (a tile), the window still has its own.
+        const QSize own = size() == fixedClient ? client.size() : ToScreen(fixedClient);
+        bounds = QRect(client.topLeft() - QPoint(frame.left(), frame.top()), own.grownBy(frame));
+    }
+    if (screenPlaced && logical.topLeft() == screenPlacedLogical) bounds.moveTopLeft(*screenPlaced);
+    return bounds;
+}
+
+void TFormWidget::SetScreenPosition(QPoint Outer) {
+    if (devicePixelRatioF() == 1.0) return SetNormalPosition(Outer);
+    if (!WindowSystem::CanPlaceWindows()) {
+        unplaced = QRect(Outer, ScreenNormalBounds().size());
+        unplacedSet = true;
+        return;
+    }
+    SetNormalPosition(ToLogical(Outer));
+    screenPlaced = Outer;
+    screenPlacedLogical = NormalBounds().topLeft();
+    PlaceOnScreenPixel();
+}
+
+void TFormWidget::SetScreenOuterSize(QSize Outer) {
+    const double dpr = devicePixelRatioF();
+    const QRect now = ScreenNormalBounds();
+    if (dpr != 1.0 && !WindowSystem::CanPlaceWindows()) {
+        unplaced = QRect(now.topLeft(), Outer);
+        unplacedSet = true;
+        return;
+    }
+    const QSize logical = dpr == 1.0 ? Outer : (QSizeF(Outer) / dpr).toSize();
+    if (Outer.width() != now.width()) SetNormalOuterWidth(logical.width());
+    if (Outer.height() != now.height()) SetNormalOuterHeight(logical.height());
+}
+
+void TFormWidget::PlaceOnScreenPixel() {
+    QRect client;
+    QMargins frame;
+    if (screenPlaced && InNormalState() && isVisible() &&
+        WindowSystem::ScreenBounds(this, client, frame))
+        WindowSystem::MoveClientTo(this, *screenPlaced + QPoint(frame.left(), frame.top()));
 }
 
 void TFormWidget::SetNormalOuterWidth(int V) {
@@ -164,13 +264,14 @@ void TFormWidget::Settle() {
         if (WindowSystem::AwayOnServer(this)) return;
         // Given another size from outside: put the normal one back, leaving the window
         // where it is. The answer brings another resize event and another settle.
-        if (WindowSystem::RequestClientSize(this, fixedClient))
+        if (WindowSystem::RequestClientSize(this, ToScreen(fixedClient)))
             SettleLater();
         else
             resize(fixedClient);
         return;
     }
     putBackTries = 0;
+    CheckPlacement();
     RecordNormal();
 }
 
@@ -220,9 +321,13 @@ void TFormWidget::Restore() {
     // The window manager puts the window back in its own time and where it thinks best;
     // the bounds must read right as soon as the program has restored it.
     const QRect normal(normalClient.topLeft(), fixedClient);
-    setGeometry(normal);
-    if (isVisible()) WindowSystem::SettleAt(this, normal);
+    placedAt = normal.topLeft() - QPoint(normalFrame.left(), normalFrame.top());
+    placementAnswered = false;
+    placementRetries = 0;
+    setGeometry(normal.translated(-placementSkew));
+    if (isVisible()) WindowSystem::SettleAt(this, normal, placementSkew);
     RecordNormal();
+    if (screenPlaced && NormalBounds().topLeft() == screenPlacedLogical) PlaceOnScreenPixel();
 }
 
 void TFormWidget::resizeEvent(QResizeEvent* Event) {
@@ -298,6 +403,8 @@ void TFormWidget::changeEvent(QEvent* Event) {
 
 bool TFormWidget::nativeEvent(const QByteArray& EventType, void* Message, qintptr* Result) {
     WindowSystem::FollowDeletedState(this, EventType, Message);
+    if (placedAt && WindowSystem::ConfigureNotified(this, EventType, Message))
+        placementAnswered = true;
     return QWidget::nativeEvent(EventType, Message, Result);
 }
 
@@ -328,44 +435,44 @@ const TFormWidget* FramedWidgetOf(const TForm* Form) {
 
 int TForm::GetLeft() const {
     const TFormWidget* w = FramedWidgetOf(this);
-    return w ? w->NormalBounds().x() : 0;
+    return w ? w->ScreenNormalBounds().x() : 0;
 }
 
 void TForm::SetLeft(int V) {
     V = Position(V);
     if (TFormWidget* w = FormWidgetOf(this); w && V != GetLeft())
-        w->SetNormalPosition(QPoint(V, GetTop()));
+        w->SetScreenPosition(QPoint(V, GetTop()));
 }
 
 int TForm::GetTop() const {
     const TFormWidget* w = FramedWidgetOf(this);
-    return w ? w->NormalBounds().y() : 0;
+    return w ? w->ScreenNormalBounds().y() : 0;
 }
 
 void TForm::SetTop(int V) {
     V = Position(V);
     if (TFormWidget* w = FormWidgetOf(this); w && V != GetTop())
-        w->SetNormalPosition(QPoint(GetLeft(), V));
+        w->SetScreenPosition(QPoint(GetLeft(), V));
 }
 
 int TForm::GetWidth() const {
     const TFormWidget* w = FramedWidgetOf(this);
-    return w ? w->NormalBounds().width() : 0;
+    return w ? w->ScreenNormalBounds().width() : 0;
 }
 
 void TForm::SetWidth(int V) {
     if (TFormWidget* w = FormWidgetOf(this); w && V != GetWidth())
-        w->SetNormalOuterWidth(Extent(V));
+        w->SetScreenOuterSize(QSize(Extent(V), GetHeight()));
 }
 
 int TForm::GetHeight() const {
     const TFormWidget* w = FramedWidgetOf(this);
-    return w ? w->NormalBounds().height() : 0;
+    return w ? w->ScreenNormalBounds().height() : 0;
 }
 
 void TForm::SetHeight(int V) {
     if (TFormWidget* w = FormWidgetOf(this); w && V != GetHeight())
-        w->SetNormalOuterHeight(Extent(V));
+        w->SetScreenOuterSize(QSize(GetWidth(), Extent(V)));
 }
 
 int TForm::GetClientWidth() const {

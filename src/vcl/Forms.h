@@ -4,6 +4,7 @@
 #include "vcl/Controls.h"
 #include "vcl/ErrorBox.h" // GuardedCall, which reports to the application
 #include "vcl/Windows.h"
+#include <vector>
 
 class QApplication;
 class TPopupMenu;
@@ -129,10 +130,25 @@ class TScreen : public TObject {
     int GetHeight() const;
     ReadOnlyProperty<TScreen, int, &TScreen::GetWidth> Width{this};
     ReadOnlyProperty<TScreen, int, &TScreen::GetHeight> Height{this};
+    // The bounds of every monitor of the desktop, the primary one first, asked anew
+    // each time.
+    std::vector<TRect> MonitorBounds() const;
+    // Where a window of that outer size asked to stand at Place is whole on the desktop
+    // as its monitors are now (KeepOnMonitors).
+    TPoint KeepOnDesktop(TPoint Place, int Width, int Height) const;
     // Whether anyone sees the windows: false on the platforms that draw them nowhere
     // (offscreen, minimal), where a window's place means nothing.
     bool HasWindowSystem() const;
 };
+
+// Where a window of the outer size Width x Height, asked to stand at Place, stands on the
+// desktop made of Monitors (the primary one first). A window wholly on the desktop stays
+// where it is asked to, also across the seam between two monitors. One that is not, in
+// part or at all (its monitor is gone, or the desktop is smaller), is pulled whole onto
+// the monitor it overlaps most, or failing that the nearest one, the primary one on a
+// tie; where it is larger than that monitor, its top and left edges win. Without any
+// monitor the desktop is taken as one of no size at 0, 0.
+TPoint KeepOnMonitors(const std::vector<TRect>& Monitors, TPoint Place, int Width, int Height);
 
 extern TApplication* Application;
 extern TScreen* Screen;

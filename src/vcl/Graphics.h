@@ -26,3 +26,12 @@ struct TPoint {
     int Y = 0;
     bool operator==(const TPoint&) const = default;
 };
+
+// A rectangle by its edges: Right and Bottom lie just outside it.
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool operator==(const TRect&) const = default;
+};

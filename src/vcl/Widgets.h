@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstddef>
+#include <optional>
 
 class TControl;
 class TPanel;
@@ -87,6 +88,12 @@ class TFormWidget : public QWidget, public ControlLink {
     // changes only where it returns to.
     QRect NormalBounds() const;
     void SetNormalPosition(QPoint Outer);
+    // The same in the screen's own pixels, which are the logical ones at a scale of 1.
+    // At another scale the window stands at the screen pixel asked for, where logical
+    // pixels could only take it to the nearest one of theirs.
+    QRect ScreenNormalBounds() const;
+    void SetScreenPosition(QPoint Outer);
+    void SetScreenOuterSize(QSize Outer);
     void SetNormalOuterWidth(int V);
     void SetNormalOuterHeight(int V);
     // Neither maximised, minimised nor full-screen.
@@ -118,6 +125,13 @@ class TFormWidget : public QWidget, public ControlLink {
     // Looks again a while after the normal size was asked back, until it holds.
     void SettleLater();
     void RecordNormal();
+    // Moves the normal window's outer top left corner to Outer, less what the window
+    // manager is known to add, and checks its answer once it comes (CheckPlacement).
+    void PlaceOuter(QPoint Outer);
+    // Some window managers place a window a few pixels off from where it asked to be
+    // (Window Maker counts its frame's own border twice): once the answer to a placement
+    // is in, such a difference is learnt and the window asked again, less it.
+    void CheckPlacement();
     QSize fixedClient{320, 240};
     QRect normalClient;   // where the client area stands in the normal state
     QMargins normalFrame; // the frame around it in that state
@@ -131,4 +145,20 @@ class TFormWidget : public QWidget, public ControlLink {
     QTimer* settle = nullptr;
     QTimer* settleLater = nullptr;
     int putBackTries = 0; // since the window manager last sized the window
+    // The outer top left corner last asked for by the program, until the window
+    // manager's answer to it has been checked; and whether that answer has come.
+    std::optional<QPoint> placedAt;
+    bool placementAnswered = false;
+    int placementRetries = 0;
+    // What the window manager adds to every place asked for, as learnt.
+    QPoint placementSkew;
+    // At a scale other than 1: the outer top left corner last asked for in screen pixels,
+    // and the logical one it gave, which holds while the window has not moved since.
+    std::optional<QPoint> screenPlaced;
+    QPoint screenPlacedLogical;
+    QPoint ToScreen(QPoint Logical) const;
+    QPoint ToLogical(QPoint Screen) const;
+    QSize ToScreen(QSize Logical) const;
+    // Puts the client area at the screen pixel asked for last (SetScreenPosition).
+    void PlaceOnScreenPixel();
 };

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QThread>
@@ -192,6 +194,65 @@ QRect OuterBounds(const QWidget* Window) {
     return Window->frameGeometry();
 }
 
+bool ScreenBounds(const QWidget* Window, QRect& Client, QMargins& Frame) {
+    xcb_connection_t* c = X11Connection();
+    const xcb_window_t window = NativeWindow(Window);
+    if (!c || !window) return false;
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (!geometry) return false;
+    const xcb_window_t root = geometry->root;
+    const QSize size(geometry->width, geometry->height);
+    std::free(geometry);
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    if (!at) return false;
+    Client = QRect(QPoint(at->dst_x, at->dst_y), size);
+    std::free(at);
+    // The frame as the window manager says it is, or else as the toolkit takes it: from
+    // the window it was put in, the one that stands on the root window.
+    static const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+    xcb_get_property_reply_t* said = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    const bool told = said && said->format == 32 && xcb_get_property_value_length(said) == 16;
+    if (told) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(said));
+        Frame = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                         static_cast<int>(v[3]));
+    }
+    std::free(said);
+    if (told) return true;
+    xcb_window_t top = window;
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+        if (!tree) return false;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE) break;
+        top = parent;
+    }
+    Frame = QMargins();
+    if (top == window) return true;
+    xcb_get_geometry_reply_t* outer = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+    if (!outer) return false;
+    const QRect frame(outer->x, outer->y, outer->width, outer->height);
+    std::free(outer);
+    Frame = QMargins(Client.left() - frame.left(), Client.top() - frame.top(),
+                     frame.right() - Client.right(), frame.bottom() - Client.bottom());
+    return true;
+}
+
+bool MoveClientTo(QWidget* Window, QPoint Client) {
+    xcb_connection_t* c = X11Connection();
+    const xcb_window_t window = NativeWindow(Window);
+    if (!c || !window) return false;
+    const std::uint32_t values[2] = {static_cast<std::uint32_t>(Client.x()),
+                                     static_cast<std::uint32_t>(Client.y())};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(c);
+    return true;
+}
+
 void AwaitFrame(QWidget* Window) {
     const QWindow* handle = Window->windowHandle();
     if (!handle || !Window->isVisible() || handle->isExposed() || !CanPlaceWindows()) return;
@@ -203,15 +264,25 @@ void AwaitFrame(QWidget* Window) {
     }
 }
 
-void SettleAt(QWidget* Window, const QRect& Target) {
+bool ConfigureNotified(const QWidget* Window, const QByteArray& EventType, const void* Event) {
+    if (EventType != "xcb_generic_event_t") return false;
+    const auto* generic = static_cast<const xcb_generic_event_t*>(Event);
+    if ((generic->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+    const auto* notify = static_cast<const xcb_configure_notify_event_t*>(Event);
+    const xcb_window_t window = NativeWindow(Window);
+    return window && notify->window == window;
+}
+
+void SettleAt(QWidget* Window, const QRect& Target, QPoint Skew) {
     QElapsedTimer clock;
     clock.start();
     QRect frame;
     qint64 stableSince = -1;
     while (clock.elapsed() < 1000) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (Window->geometry() != Target) {
-            Window->setGeometry(Target);
+        const QRect asked = Target.translated(-Skew);
+        if (Window->geometry() != Target && Window->geometry() != asked) {
+            Window->setGeometry(asked);
             stableSince = -1;
         } else if (OuterBounds(Window) != frame || stableSince < 0) {
             frame = OuterBounds(Window);

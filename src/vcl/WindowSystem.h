@@ -5,6 +5,8 @@
 #include <cstdint>
 
 class QByteArray;
+class QMargins;
+class QPoint;
 class QRect;
 class QSize;
 class QWidget;
@@ -43,8 +45,8 @@ bool StateDeleted(const void* Event, std::uint32_t Window, std::uint32_t State);
 // window manager may have set since), which the toolkit reads as the normal state.
 void FollowDeletedState(const QWidget* Window, const QByteArray& EventType, const void* Event);
 
-// Asks for a new client size and nothing else, so that the window stays where the
-// window manager keeps it; false where the platform has no such request.
+// Asks for a new client size (in the screen's own pixels) and nothing else, so that the window
+// stays where the window manager keeps it; false where the platform has no such request.
 bool RequestClientSize(QWidget* Window, QSize Size);
 
 // Whether a pointer button is held down now (on X11; false elsewhere): a window manager
@@ -56,6 +58,16 @@ bool PointerHeld(const QWidget* Window);
 // window, and the widget's own copy of it is only renewed when the window moves.
 QRect OuterBounds(const QWidget* Window);
 
+// The window's client area (on the root window) and the frame around it in the screen's
+// own pixels, as the X server has them now: what the toolkit's logical pixels are
+// rounded from at a scale other than 1. False where the platform cannot tell.
+bool ScreenBounds(const QWidget* Window, QRect& Client, QMargins& Frame);
+
+// Asks for the client area to stand at Client on the screen, in the screen's own pixels
+// (the window manager keeps it there, the frame around it); false where the platform
+// has no such request.
+bool MoveClientTo(QWidget* Window, QPoint Client);
+
 // A window just shown is framed and mapped by the window manager in its own time, and
 // until then its frame reads as none. Outer bounds set before that would be taken for
 // the client's: wait (two seconds at most) until the window is on the screen.
@@ -63,8 +75,13 @@ void AwaitFrame(QWidget* Window);
 
 // A window manager answers a change of state in its own time, and may first put the
 // window where it thinks best. Wait (a second at most) until the window stands at Target
-// and its frame has stopped changing, putting it back whenever it was moved, so that its
-// bounds read afterwards are those of its new state. Input waits meanwhile.
-void SettleAt(QWidget* Window, const QRect& Target);
+// and its frame has stopped changing, putting it back whenever it was moved (asking for
+// Target less Skew, what the window manager is known to add to a place asked for), so
+// that its bounds read afterwards are those of its new state. Input waits meanwhile.
+void SettleAt(QWidget* Window, const QRect& Target, QPoint Skew);
+
+// Whether a native event of Window tells it where it now stands (an X11 ConfigureNotify:
+// the window manager's answer to a move, or a move of its own).
+bool ConfigureNotified(const QWidget* Window, const QByteArray& EventType, const void* Event);
 
 } // namespace WindowSystem

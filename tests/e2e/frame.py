@@ -5,7 +5,7 @@ window managers."""
 import time
 
 from harness import CLIENT_SIZE, OTHER_WMS, WINDOW_SECTION, Failure, also_under, check, under, wait_until
-from play import set_window_section, wait_board, wait_maximised
+from play import move_window, set_window_section, wait_board, wait_maximised
 
 MAXIMISE = {"MAXIMIZE_HORZ", "MAXIMIZE_VERT"}
 
@@ -168,7 +168,7 @@ def openbox_frame(ctx):
     check_saved(game, "0", normal, "closed after a restore")
 
 
-@also_under(*OTHER_WMS)
+@also_under(*OTHER_WMS, "wmaker")
 def far_bounds_maximised(ctx):
     """Max=1 with normal bounds past the screen's edges: the window starts maximised and
     the close writes Max=1 with the normal bounds pulled onto the screen."""
@@ -194,6 +194,104 @@ def far_bounds_maximised(ctx):
             raise Failure("normal bounds %s: %s" % (what, failure)) from None
 
 
+# The window managers that let a window float where it is put, each with its own frame.
+FLOATING_WMS = (*OTHER_WMS, "fluxbox", "fvwm3", "metacity", "wmaker")
+
+
+def close_window(game):
+    """Closes the window through the window manager: with its own key under metacity,
+    which now and then ends on an X error of its own when asked by another program."""
+    if game.x.wm == "metacity":
+        game.activate()
+        game.x.key("alt+F4")
+        game.wait_exit()
+    else:
+        game.close_and_wait()
+
+
+def drag_title(game, frame, delta):
+    """Drags the window by its title bar with the real pointer; its frame once still."""
+    x = game.x
+    top = x.frame_extents(game.window)[2]
+    sx, sy = frame[0] + frame[2] // 3, frame[1] + max(1, top // 2)
+    x.xdotool("mousemove", sx, sy)
+    wait_until(lambda: x.pointer() == (sx, sy), "the pointer on the title bar")
+    x.xdotool("mousedown", 1)
+    try:
+        for i in range(1, 7):
+            x.xdotool("mousemove", sx + delta[0] * i // 6, sy + delta[1] * i // 6)
+            wait_until(lambda: x.pointer() == (sx + delta[0] * i // 6, sy + delta[1] * i // 6), "the pointer")
+    finally:
+        x.xdotool("mouseup", 1)
+    wait_until(lambda: x.frame_bounds(game.window)[:2] != frame[:2], "the window to follow the drag")
+    return wait_still(game, "the window still after the drag")
+
+
+@also_under(*FLOATING_WMS)
+def restarts_keep_place(ctx):
+    """Starts and closes with no move in between write back exactly the place they read,
+    and the window stands there each time: after a move by another program and after a
+    drag of the title bar by the player."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=7)
+    move_window(game, 300, 177)
+    frame = wait_still(game, "the window still where it was moved")
+    for moved, runs in (("moved", 5), ("dragged", 2)):
+        if moved == "dragged":
+            game.start()
+            wait_board(game, 3, empty=7)
+            wait_normal(game, frame, "the start before the drag")
+            frame = drag_title(game, frame, (60, 40))
+        close_window(game)
+        check_saved(game, "0", frame, "closed after it was %s" % moved)
+        for run in range(1, runs + 1):
+            game.start()
+            wait_board(game, 3, empty=7)
+            try:
+                wait_normal(game, frame, "the start %d after it was %s" % (run, moved))
+            except Failure:
+                raise Failure(
+                    "start %d after it was %s: at %s, closed at %s"
+                    % (run, moved, game.x.frame_bounds(game.window), frame)
+                ) from None
+            close_window(game)
+            check_saved(game, "0", frame, "closed after start %d" % run)
+
+
+def scales_keep_place(ctx):
+    """At scales 2, 1.5, 0.5 and 0.25 a start and a close with no move keep Left and Top
+    as the settings file had them, odd ones too, and the window's frame stands there in
+    screen pixels; at scale 2 also through a maximised start."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=7)
+    game.close_and_wait()
+    cases = [(2, "0", 299, 157), (2, "1", 333, 203), (1.5, "0", 301, 177), (0.5, "0", 333, 203), (0.25, "0", 10, 10)]
+    for scale, max_flag, left, top in cases:
+        what = "scale %s, Max=%s" % (scale, max_flag)
+        set_window_section(game, Max=max_flag, Left=left, Top=top)
+        game.env["QT_SCALE_FACTOR"] = str(scale)
+        for run in (1, 2):
+            game.start()
+            try:
+                if max_flag == "1":
+                    wait_until(lambda: maximised(game), "the window maximised")
+                else:
+                    wait_until(
+                        lambda: game.x.frame_bounds(game.window)[:2] == (left, top),
+                        "the window at %d, %d" % (left, top),
+                        seen=lambda: game.x.frame_bounds(game.window),
+                    )
+                    wait_still(game, "the window still")
+                game.close_and_wait()
+                saved = game.ini().get(WINDOW_SECTION, {})
+                check(
+                    (saved.get("Max"), saved.get("Left"), saved.get("Top")) == (max_flag, str(left), str(top)),
+                    "saved %s" % saved,
+                )
+            except Failure as failure:
+                raise Failure("%s, start %d: %s" % (what, run, failure)) from None
+
+
 def command_line(ctx):
     """The toolkit's own switches on the command line change nothing on the screen."""
     game = ctx.game().start()
@@ -214,7 +312,7 @@ def command_line(ctx):
             raise Failure("started with %s: %s" % (" ".join(args), failure)) from None
 
 
-@also_under(*OTHER_WMS)
+@also_under(*OTHER_WMS, "wmaker")
 def fullscreen_close(ctx):
     """Closed while the window manager shows it full-screen: the normal bounds are saved
     with Max=0, and the next start has the designed client area."""
@@ -241,6 +339,8 @@ SCENARIOS = {
     "player_maximise_icewm": player_maximise_icewm,
     "openbox_frame": openbox_frame,
     "far_bounds_maximised": far_bounds_maximised,
+    "restarts_keep_place": restarts_keep_place,
+    "scales_keep_place": scales_keep_place,
     "command_line": command_line,
     "fullscreen_close": fullscreen_close,
 }

@@ -2,11 +2,12 @@
 window whatever its frame says (metacity): the designed size comes back once the drag
 is over, on a quiet machine and on a busy one."""
 
+import re
 import time
 
 from frame import check_saved, wait_normal, wait_still
-from harness import CLIENT_SIZE, Failure, check, machine_busy, under, wait_until
-from play import wait_board
+from harness import CLIENT_SIZE, SCALE, Failure, check, machine_busy, under, wait_until
+from play import move, wait_board
 
 # What a drag does: the corner grabbed, how far it goes, and how long the player holds
 # the button still before letting go. Held still, the window manager's last configure
@@ -91,6 +92,56 @@ def corner_drags(ctx):
     close_by_key(game)
 
 
+def x_writes(game):
+    """How many writes the program's main thread has made so far: its requests to the X
+    server go out from there, and nothing else of it writes once the start-up is over
+    (the sound goes out from a thread of its own)."""
+    pid = game.proc.pid
+    with open("/proc/%d/task/%d/io" % (pid, pid)) as f:
+        return int(re.search(r"^syscw:\s*(\d+)", f.read(), re.M).group(1))
+
+
+def wait_quiet(game, seconds, timeout):
+    """Waits until the program has written nothing for seconds; returns how long that
+    took."""
+    started = time.monotonic()
+    seen = {"writes": x_writes(game), "since": started}
+
+    def probe():
+        game.assert_running()
+        writes = x_writes(game)
+        if writes != seen["writes"]:
+            seen["writes"], seen["since"] = writes, time.monotonic()
+            return None
+        return time.monotonic() - seen["since"] >= seconds
+
+    wait_until(
+        probe,
+        "the program to fall quiet for %g s" % seconds,
+        timeout=timeout,
+        interval=0.2,
+        seen=lambda: "%d writes, the last %.1f s ago" % (seen["writes"], time.monotonic() - seen["since"]),
+    )
+    return time.monotonic() - started
+
+
+@under("i3")
+def tile_refuses_the_size(ctx):
+    """A tiling window manager never grants the window its own size: the program asks for
+    it back a few times, ever more slowly, then stops; once idle it sends the X server
+    nothing, and the board still plays."""
+    game = ctx.game().start()
+    board = wait_board(game, 3, empty=7)
+    check(game.client_size() != CLIENT_SIZE, "test error: the window was not tiled")
+    # The asks back off, the longest wait between two 12.8 s and all of them about 26 s;
+    # a program that asked forever (every 100 ms, or ever more slowly) is never quiet
+    # for longer than that.
+    took = wait_quiet(game, 15, 120 * SCALE)
+    print("quiet for 15 s after %.1f s" % took)
+    move(game, board, 4)
+    game.close_and_wait()
+
+
 @under("metacity")
 def corner_drags_metacity(ctx):
     corner_drags(ctx)
@@ -104,6 +155,7 @@ def corner_drags_metacity_busy(ctx):
 
 
 SCENARIOS = {
+    "tile_refuses_the_size": tile_refuses_the_size,
     "corner_drags_metacity": corner_drags_metacity,
     "corner_drags_metacity_busy": corner_drags_metacity_busy,
 }

@@ -97,6 +97,20 @@ def also_under(*wms):
     return mark
 
 
+def on_monitors(*monitors, whole_screen=False):
+    """Marks a scenario as run on an X screen made of several monitors, each given as
+    (name, width, height, left, top), the first one primary. The screen is as large as
+    they need. With whole_screen the X server's own monitor of the whole screen stays
+    beside them, as Xvfb leaves it."""
+
+    def mark(scenario):
+        scenario.monitors = monitors
+        scenario.whole_screen = whole_screen
+        return scenario
+
+    return mark
+
+
 def sanitizer_only(scenario):
     """Marks a scenario that only a sanitized build can run (a test of its own, not part
     of the end-to-end suite)."""
@@ -195,15 +209,21 @@ def end_proc(proc, group, grace=10):
 # the display it is given. xfwm4 and metacity keep their settings behind D-Bus (xfconf,
 # dconf), so each gets a session bus of its own for as long as it runs. fluxbox and fvwm3
 # run with their packages' default settings; i3 with a settings file of ours, without a
-# bar, so that the tile is the whole screen.
+# bar, so that the tile is the whole screen. openbox-direct is openbox without mouse
+# bindings: its usual ones grab every press inside a window (to focus and raise it) and
+# pass it on, and at full speed that loses presses on the way whatever the program (a
+# plain X client missed up to half of 200 quick clicks).
+HERE = os.path.dirname(os.path.abspath(__file__))
 WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
+    "openbox-direct": ["openbox", "--sm-disable", "--config-file", os.path.join(HERE, "openbox-direct.xml")],
     "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"],
     "icewm": ["icewm"],
     "fluxbox": ["fluxbox"],
     "fvwm3": ["fvwm3"],
-    "i3": ["i3", "-c", os.path.join(os.path.dirname(os.path.abspath(__file__)), "i3.conf")],
+    "i3": ["i3", "-c", os.path.join(HERE, "i3.conf")],
     "metacity": ["dbus-run-session", "--", "metacity", "--compositor=none", "--sm-disable"],
+    "wmaker": ["wmaker", "--no-autolaunch", "--dont-restore"],
 }
 # Files a window manager finds in its private home. fluxbox's default style sets a
 # wallpaper through a helper that, on a bare X server, may put an error box up over the
@@ -217,10 +237,14 @@ class XSession:
     """Xvfb on a free display, with a window manager (openbox unless told otherwise)
     managing its windows."""
 
-    def __init__(self, logdir, wm="openbox"):
+    def __init__(self, logdir, wm="openbox", monitors=(), whole_screen=False):
+        """monitors and whole_screen: as on_monitors says; without monitors, one screen
+        of 1280 x 1024."""
         check(wm in WINDOW_MANAGERS, "unknown window manager %r" % wm)
         self.logdir = logdir
         self.wm = wm
+        self.monitors = monitors
+        self.whole_screen = whole_screen
         self.procs = []
         self.display = None
         self.env = None
@@ -240,6 +264,7 @@ class XSession:
                 break
         else:
             raise Failure("no usable X server (see %s)" % self.logdir)
+        self._set_monitors()
         for attempt in range(3):
             if self._start_wm(attempt):
                 return self
@@ -276,11 +301,63 @@ class XSession:
         if ready and wm.poll() is None:
             self.procs.append(wm)
             self.wm_proc = wm
+            self._await_managing()
             return True
         signal_proc(wm, signal.SIGTERM, True)
         wm.wait()
         print("note: %s ended at once: %s" % (self.wm, open(wmlog_path, errors="replace").read().strip()))
         return False
+
+    def _set_monitors(self):
+        """Divides the screen into the session's monitors, before any client reads them."""
+        if not self.monitors:
+            return
+        check(shutil.which("xrandr"), "tool missing: xrandr (scripts/deps.sh installs it)")
+        for i, (name, width, height, left, top) in enumerate(self.monitors):
+            # The first monitor is the primary one; without the whole screen's own
+            # monitor, it takes over that monitor's output.
+            output = "screen" if i == 0 and not self.whole_screen else "none"
+            geometry = "%d/%dx%d/%d+%d+%d" % (width, width // 4, height, height // 4, left, top)
+            self.run(["xrandr", "--setmonitor", ("*" if i == 0 else "") + name, geometry, output])
+        listed = self.run(["xrandr", "--listmonitors"]).stdout
+        print("monitors:", " | ".join(line.strip() for line in listed.splitlines()[1:]))
+
+    def screen_dimensions(self):
+        """The X screen as Xvfb is to make it: the bounding box of the monitors."""
+        if not self.monitors:
+            return (1280, 1024)
+        return (
+            max(left + width for _, width, _, left, _ in self.monitors),
+            max(top + height for _, _, height, _, top in self.monitors),
+        )
+
+    def _await_managing(self):
+        """Waits until the window manager frames a window that asks to be shown. It
+        answers wmctrl as soon as it has taken the screen, and on a busy machine may still
+        be starting then: a window shown meanwhile was seen never to be framed, its
+        program running with nothing on the screen. A small window is shown, and shown
+        again while it is not framed, until the window manager has taken it."""
+        probe = subprocess.Popen(
+            ["xmessage", "-name", "e2e-wm-probe", "-geometry", "+0+0", "probe"],
+            env=self.env,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+
+        def framed():
+            check(probe.poll() is None, "the probe window of xmessage ended at once")
+            self.assert_wm_running()
+            found = self.run(["xdotool", "search", "--classname", "e2e-wm-probe"], check_rc=False)
+            for window in found.stdout.split():
+                if "window state: Normal" in self.run(["xprop", "-id", window, "WM_STATE"], check_rc=False).stdout:
+                    return True
+                self.run(["xdotool", "windowmap", window], check_rc=False)
+            return False
+
+        try:
+            wait_until(framed, "the window manager to frame a window", interval=0.2)
+        finally:
+            end_proc(probe, False)
 
     def _start_server(self, attempt):
         """Starts Xvfb on a free display and waits until it takes clients."""
@@ -296,7 +373,7 @@ class XSession:
                     str(write_end),
                     "-screen",
                     "0",
-                    "1280x1024x24",
+                    "%dx%dx24" % self.screen_dimensions(),
                     "-nolisten",
                     "tcp",
                     "-noreset",
@@ -726,7 +803,9 @@ class Game:
 
     def wait_window(self):
         """Waits until the program's main window shows on the X display; returns it."""
-        self.window = wait_until(self._find_main_window, "the window %r to show" % self.title)
+        self.window = wait_until(
+            self._find_main_window, "the window %r to show" % self.title, seen=self._unshown_windows
+        )
         self.x.assert_wm_running()
         return self.window
 
@@ -737,6 +816,26 @@ class Game:
             ["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)], check_rc=False
         ).stdout
         return [int(w) for w in out.split()]
+
+    def _unshown_windows(self):
+        """What the X server holds of the program's windows, shown or not, and whether the
+        window manager answers: for a window that never showed."""
+        out = self.x.run(["xdotool", "search", "--pid", str(self.proc.pid)], check_rc=False).stdout
+        found = []
+        for w in out.split():
+            info = self.x.run(["xwininfo", "-id", w], check_rc=False).stdout
+            state = re.search(r"Map State:\s+(\w+)", info)
+            geometry = re.search(r"-geometry\s+(\S+)", info)
+            props = self.x.run(["xprop", "-id", w, "WM_NAME", "WM_STATE"], check_rc=False).stdout
+            found.append(
+                "%s %s %s %s"
+                % (w, state and state.group(1), geometry and geometry.group(1), " ".join(props.split()))
+            )
+        wm = self.x.run(["wmctrl", "-m"], check_rc=False).returncode == 0
+        return "windows of the program: %s; the window manager %s" % (
+            found or "none",
+            "answers" if wm else "does not answer",
+        )
 
     def _find_main_window(self):
         self.assert_running()

@@ -22,6 +22,7 @@ from harness import (
     check,
     describe_board,
     sanitizer_only,
+    under,
     wait_until,
 )
 from play import (
@@ -169,43 +170,6 @@ def learn_digits(game, board):
         board = move(game, board, 4 if board.empty == 7 else 7)
         pictures.append(stable_counter(game, pictures))
     return CounterDigits(pictures), board
-
-
-# ---- input straight to the program
-
-NO_MOUSE_BINDINGS = """<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <mouse/>
-</openbox_config>
-"""
-
-
-def presses_straight_through(ctx):
-    """Runs the window manager again without mouse bindings. Its usual ones grab every
-    press inside a window (to focus and raise it) and pass it on; at full speed that
-    loses presses on the way, whatever the program (a plain X client missed up to half
-    of 200 quick clicks), and the program could not be judged by them."""
-    x = ctx.x
-    old = [p for p in x.procs if p.args[0] == "openbox"]
-    config = os.path.join(ctx.out, "openbox-rc.xml")
-    with open(config, "w") as f:
-        f.write(NO_MOUSE_BINDINGS)
-    log_path = os.path.join(ctx.out, "openbox-direct.log")
-    with open(log_path, "wb") as log:
-        wm = subprocess.Popen(
-            ["openbox", "--replace", "--sm-disable", "--config-file", config],
-            env=x.env,
-            stdout=log,
-            stderr=subprocess.STDOUT,
-        )
-    x.procs.append(wm)  # the session ends it, as it would the one it replaces
-    x.wm_proc = wm  # the one whose end would leave windows unframed
-    wait_until(lambda: all(p.poll() is not None for p in old), "the window manager to hand over")
-    wait_until(
-        lambda: wm.poll() is not None or x.run(["wmctrl", "-m"], check_rc=False).returncode == 0,
-        "the window manager without mouse bindings",
-    )
-    check(wm.poll() is None, "openbox without mouse bindings ended at once (see %s)" % log_path)
 
 
 # ---- the board and a model of it
@@ -397,12 +361,13 @@ def memory_check(ctx, what, warm, after):
 # ---- scenarios
 
 
+@under("openbox-direct")
 def rough_clicks(ctx):
     """A thousand left clicks at full speed, checked against a model of the board: the
-    board, the counter and the memory afterwards."""
+    board, the counter and the memory afterwards. The window manager passes presses
+    straight through to the program, so that it is judged by all of them."""
     rng = seeded("rough_clicks")
     whole_pixel_glyphs(ctx)
-    presses_straight_through(ctx)
     game = ctx.game().start()
     board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
     origin = board.origin

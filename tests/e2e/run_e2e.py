@@ -104,7 +104,13 @@ def main():
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     # A scenario may name the window manager it runs under; --wm overrides it.
-    x = harness.XSession(out, args.wm or wm or getattr(SCENARIOS[name], "wm", "openbox"))
+    scenario = SCENARIOS[name]
+    x = harness.XSession(
+        out,
+        args.wm or wm or getattr(scenario, "wm", "openbox"),
+        getattr(scenario, "monitors", ()),
+        getattr(scenario, "whole_screen", False),
+    )
     ctx = harness.Context(x, os.path.abspath(args.exe), out)
     ok = False
     try:
