@@ -121,11 +121,46 @@ ARROW_FOR_OFFSET = {1: "Left", -1: "Right", 3: "Up", -3: "Down"}
 REVIEW_LINE, REVIEW_NEXT = "KP_Up", "KP_Prior"
 
 
+def read_board_by_ear(game, reader, orca, n, since):
+    """After a new n x n board was announced: the board the screen shows, read through
+    the table interface, cell by cell, and row by row in flat review, which must agree
+    with it, the empty cell included; by then Orca has said the new board once since
+    its first since utterances."""
+    shown = wait_board(game, n)
+    view = wait_view(
+        reader,
+        "the %dx%d board's cells with the empty cell where the screen shows it" % (n, n),
+        lambda v: v.tiles().get("empty") == place(shown.empty, n) and len(v.tiles()) == n * n,
+    )
+    table = reader.ask(op="table", app=APP, path=view.board_path)
+    check(table["rows"] == n and table["columns"] == n, "the %dx%d board's table has %s" % (n, n, table))
+    names = [cell["name"] for row in table["cells"] for cell in row]
+    check(
+        sorted(names) == sorted([str(k) for k in range(1, n * n)] + ["empty"]) and names.index("empty") == shown.empty,
+        "the table reads %s; the screen shows the empty cell at %d" % (names, shown.empty),
+    )
+    for r, row in enumerate(table["cells"]):
+        for c, cell in enumerate(row):
+            check(cell["description"] == place(r * n + c, n), "cell %d,%d of %dx%d reads %s" % (r, c, n, n, cell))
+    mark = orca.mark()
+    game.x.key(REVIEW_LINE)
+    orca.wait_said("Start Options Moves: 0", mark)
+    for r in range(n):
+        mark = orca.mark()
+        game.x.key(REVIEW_NEXT)
+        orca.wait_said(" ".join(names[r * n : r * n + n]), mark)
+    said = orca.spoken()[since:]
+    news = [line for line in said if line.startswith("New ")]
+    check(len(news) == 1, "the new board was announced %d times: %s" % (len(news), said))
+
+
 def orca_hears_the_game(ctx):
     """With Orca: the board read row by row in flat review, each move of the first board
     spoken (arrow keys and the press action by turns), the win with its count once,
-    "D", Start's deal; the board through the table interface; and Tab still moving
-    between Start and Options alone."""
+    "D", Start's deal; the board through the table interface; Tab still moving between
+    Start and Options alone; then sizes 4, 8 and 3 taken from the menu by keyboard and
+    Start's deal at 8 x 8, each said once, with every cell of the new board read in
+    review and through the table interface."""
     reader = ScreenReader(ctx.x, ctx.out)
     orca = None
     try:
@@ -204,6 +239,27 @@ def orca_hears_the_game(ctx):
             mark = orca.mark()
             game.x.key("Tab")
             orca.wait_said("%s push button" % button, mark)
+
+        # Sizes chosen from the menu by keyboard: each new board is said once, and then
+        # review and the table interface read every cell of it as the screen shows it.
+        # At 8 x 8 Start deals again, and review follows that deal too.
+        for n in (4, 8, 3):
+            mark = orca.mark()
+            game.x.key("Tab")
+            orca.wait_said("Options push button", mark)
+            game.x.key("space")
+            game.wait_menu_open()
+            game.x.key(*(["Down"] * (n - 2) + ["Return"]))
+            game.wait_menu_closed()
+            orca.wait_said("New %d by %d board" % (n, n), mark)
+            read_board_by_ear(game, reader, orca, n, mark)
+            if n == 8:
+                mark = orca.mark()
+                game.x.key("shift+Tab")
+                orca.wait_said("Start push button", mark)
+                game.x.key("space")
+                orca.wait_said("New 8 by 8 board", mark)
+                read_board_by_ear(game, reader, orca, 8, mark)
         game.close_and_wait()
     finally:
         if orca:
