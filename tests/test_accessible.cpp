@@ -108,9 +108,10 @@ TEST_F(AccessibleTest, TheBoardListsTheTilesInPlayAlone) {
     StartUp();
     EXPECT_EQ(BoardChildren(), Cells(3));
     for (int k : {9, 40, 63}) {
-        EXPECT_TRUE(Accessible(Tile(k))->state().invisible) << k;
+        EXPECT_TRUE(Accessible(Tile(k))->state().offscreen) << k;
         EXPECT_EQ(Accessible(w->BtnPanel)->indexOfChild(Accessible(Tile(k))), -1) << k;
     }
+    EXPECT_FALSE(Accessible(Tile(8))->state().offscreen);
     EXPECT_FALSE(Accessible(Tile(8))->state().invisible);
     for (int n : {8, 4, 7}) {
         w->MakeArray(n);
@@ -143,7 +144,7 @@ TEST_F(AccessibleTest, TheBoardIsATableOfItsCellsTheEmptyOneIncluded) {
                 QAccessibleTableCellInterface* place = cell->tableCellInterface();
                 EXPECT_TRUE(place && place->rowIndex() == r && place->columnIndex() == c)
                     << name << " at " << r << "," << c;
-                EXPECT_FALSE(cell->state().invisible) << name;
+                EXPECT_FALSE(cell->state().invisible || cell->state().offscreen) << name;
                 EXPECT_EQ(cell->parent(), board) << name;
                 EXPECT_GE(board->indexOfChild(cell), 0) << name;
                 EXPECT_TRUE(cell->rect().isValid()) << name;
@@ -258,8 +259,10 @@ class ListeningTest : public AccessibleTest {
         AccessibleTest::SetUp();
         heard.clear();
         SetScreenReaderObserver(Hear);
+        SetScreenReaderPause(1); // the changes come a few at a time all the same
     }
     void TearDown() override {
+        SetScreenReaderPause(150);
         SetScreenReaderObserver({});
         heard.clear();
         AccessibleTest::TearDown();

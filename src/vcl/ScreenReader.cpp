@@ -45,10 +45,12 @@ constexpr QAccessible::Event VisibilityChanged = QAccessible::ObjectShow;
 // however often they came in it, a few at a time: a deal moves every tile, a size change
 // brings or parks dozens, and a screen reader that is flooded with events drops the ones
 // it finds least urgent, announcements among them (Orca starts at 50 waiting events).
-constexpr size_t ToldAtOnce = 16;
-constexpr int PauseMs = 100;
+constexpr size_t ToldAtOnce = 8;
+int pauseMs = 150;
 std::deque<Change> soon;
 bool flushing = false;
+
+void SayPending(); // the announcements made in this turn, first of all
 
 bool Seen(const QWidget* Widget) {
     return Widget->isVisibleTo(Widget->window()) && LiesOnParent(Widget, Widget->geometry());
@@ -70,6 +72,13 @@ bool TellNow(const Change& C) {
         Forward(&event);
         return true;
     }
+    // A widget off its parent is no child of it: its place and description wait until it
+    // is back, and are told then if they changed.
+    if ((C.type == QAccessible::DescriptionChanged || C.type == QAccessible::LocationChanged) &&
+        !C.id)
+        if (auto* widget = qobject_cast<QWidget*>(C.object.data());
+            widget && !LiesOnParent(widget, widget->geometry()))
+            return false;
     QAccessibleInterface* object = InterfaceOf(C);
     if (!object) return false;
     const char* told = C.type == QAccessible::NameChanged          ? "toldName"
@@ -92,6 +101,7 @@ bool TellNow(const Change& C) {
 }
 
 void Flush() {
+    SayPending();
     size_t told = 0;
     while (!soon.empty() && told < ToldAtOnce) {
         const Change c = soon.front();
@@ -99,7 +109,13 @@ void Flush() {
         if (ScreenReaderListens() && TellNow(c)) told++;
     }
     flushing = !soon.empty();
-    if (flushing) QTimer::singleShot(PauseMs, QCoreApplication::instance(), Flush);
+    if (flushing) QTimer::singleShot(pauseMs, QCoreApplication::instance(), Flush);
+}
+
+void FlushSoon() {
+    if (flushing || !QCoreApplication::instance()) return;
+    flushing = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), Flush);
 }
 
 bool Same(const Change& A, const Change& B) {
@@ -129,10 +145,7 @@ void TellSoon(Change C, bool First = false) {
         soon.push_front(C);
     else
         soon.push_back(C);
-    if (!flushing) {
-        flushing = true;
-        QTimer::singleShot(0, QCoreApplication::instance(), Flush);
-    }
+    FlushSoon();
 }
 
 // Qt tells of every child of a widget hidden or shown with it. A panel hidden and shown
@@ -217,7 +230,7 @@ class Announcer : public QObject {
         // Qt's registry of accessible objects owns them from here; the ids free them.
         auto* bar = new Bar(Window);
         barId = QAccessible::registerAccessibleInterface(bar);
-        TellSoon({nullptr, barId, QAccessible::ObjectCreated});
+        Send(bar, QAccessible::ObjectCreated);
     }
     ~Announcer() override {
         for (QAccessible::Id id : notices)
@@ -236,15 +249,15 @@ class Announcer : public QObject {
     void Add(const QString& Text) {
         if (Text.isEmpty()) return;
         if (pending.isEmpty())
-            QTimer::singleShot(0, this, [this] { Say(); });
+            speakers.push_back(this);
         else
             pending += QStringLiteral(". ");
         pending += Text;
+        FlushSoon();
     }
 
-  private:
-    // A screen reader may ask about a notice a while after it appeared.
-    static constexpr size_t NoticesKept = 8;
+    // The windows with something to say in this turn.
+    static std::vector<QPointer<Announcer>> speakers;
 
     // A new notice appears in the status bar.
     void Say() {
@@ -263,10 +276,24 @@ class Announcer : public QObject {
         TellSoon({nullptr, bar->last, QAccessible::ObjectShow}, true);
     }
 
+  private:
+    // A screen reader may ask about a notice a while after it appeared.
+    static constexpr size_t NoticesKept = 8;
+
     QString pending;
     QAccessible::Id barId = 0;
     std::deque<QAccessible::Id> notices; // the last few, newest last
 };
+
+std::vector<QPointer<Announcer>> Announcer::speakers;
+
+void SayPending() {
+    const std::vector<QPointer<Announcer>> due = std::exchange(Announcer::speakers, {});
+    // Each goes to the front of the changes to be told: the last said first, so the
+    // first said is told first.
+    for (auto i = due.rbegin(); i != due.rend(); ++i)
+        if (*i) (*i)->Say();
+}
 
 } // namespace
 
@@ -287,7 +314,11 @@ void TellSoon(QAccessible::Id Object, QAccessible::Event Type) {
 }
 
 bool ScreenReaderBusy() {
-    return !soon.empty();
+    return !soon.empty() || !Announcer::speakers.empty();
+}
+
+void SetScreenReaderPause(int Ms) {
+    pauseMs = Ms;
 }
 
 void InstallScreenReaderFilter() {

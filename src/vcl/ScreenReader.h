@@ -29,6 +29,8 @@ void TellSoon(QWidget* Widget, QAccessible::Event Type);
 void TellSoon(QAccessible::Id Object, QAccessible::Event Type);
 // Whether changes still wait to be told.
 bool ScreenReaderBusy();
+// The pause between one few changes told and the next (150 ms unless set), for tests.
+void SetScreenReaderPause(int Ms);
 // Lets a child widget's being hidden and shown again within one turn of the event loop,
 // as Qt tells of it, reach a screen reader only as the change that lasted; the
 // application calls it once.

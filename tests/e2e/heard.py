@@ -89,6 +89,24 @@ class Orca:
     def wait_said(self, text, since, timeout=None):
         """Waits until Orca has spoken text (its full stop aside) after the first since
         utterances; returns the utterances since then, up to and with that one."""
+        def found(said):
+            for i, line in enumerate(said):
+                if line.rstrip(". ") == text.rstrip(". "):
+                    return said[: i + 1]
+            return None
+
+        return self.wait_until_said(found, since, "Orca to say %r" % text, timeout)
+
+    def floods(self):
+        """What Orca's log says of events it dropped or left unprocessed for a flood."""
+        with open(self.log, errors="replace") as f:
+            return [line.strip() for line in f if "pruned" in line or "due to flood" in line]
+
+    def next_said(self, since):
+        """Waits for the next utterance after the first since, and returns it."""
+        return self.wait_until_said(lambda said: said[0] if said else None, since, "Orca to say anything")
+
+    def wait_until_said(self, found, since, what, timeout=None):
         seen = {}
 
         def probe():
@@ -96,14 +114,9 @@ class Orca:
                 if proc.poll() is not None:
                     raise Failure("%s ended (see %s)" % (proc.args[0], self.log))
             said = seen["said"] = self.spoken()[since:]
-            for i, line in enumerate(said):
-                if line.rstrip(". ") == text.rstrip(". "):
-                    return said[: i + 1]
-            return None
+            return found(said)
 
-        return wait_until(
-            probe, "Orca to say %r" % text, timeout=timeout, seen=lambda: seen.get("said", "nothing yet")
-        )
+        return wait_until(probe, what, timeout=timeout, seen=lambda: seen.get("said", "nothing yet"))
 
     def stop(self):
         for proc in reversed(self.procs):
@@ -142,13 +155,23 @@ def read_board_by_ear(game, reader, orca, n, since):
     for r, row in enumerate(table["cells"]):
         for c, cell in enumerate(row):
             check(cell["description"] == place(r * n + c, n), "cell %d,%d of %dx%d reads %s" % (r, c, n, n, cell))
-    mark = orca.mark()
-    game.x.key(REVIEW_LINE)
-    orca.wait_said("Start Options Moves: 0", mark)
-    for r in range(n):
-        mark = orca.mark()
-        game.x.key(REVIEW_NEXT)
-        orca.wait_said(" ".join(names[r * n : r * n + n]), mark)
+    # The game tells a screen reader of a new board a few changes at a time: review
+    # reads it from the top again until it reads every row as the table does.
+    lines = ["Start Options Moves: 0"] + [" ".join(names[r * n : r * n + n]) for r in range(n)]
+    reviews = []
+
+    def reviewed():
+        heard = []
+        for i, line in enumerate(lines):
+            mark = orca.mark()
+            game.x.key(REVIEW_NEXT if i else REVIEW_LINE)
+            heard.append(orca.next_said(mark))
+            if heard[-1].rstrip(". ") != line:
+                reviews.append(heard)
+                return False
+        return True
+
+    wait_until(reviewed, "review to read the %dx%d board row by row: %s" % (n, n, lines), seen=lambda: reviews[-3:])
     said = orca.spoken()[since:]
     news = [line for line in said if line.startswith("New ")]
     check(len(news) == 1, "the new board was announced %d times: %s" % (len(news), said))
@@ -260,6 +283,8 @@ def orca_hears_the_game(ctx):
                 game.x.key("space")
                 orca.wait_said("New 8 by 8 board", mark)
                 read_board_by_ear(game, reader, orca, 8, mark)
+        floods = orca.floods()
+        check(not floods, "Orca was flooded with events: %s" % floods[:5])
         game.close_and_wait()
     finally:
         if orca:
