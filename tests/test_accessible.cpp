@@ -108,10 +108,9 @@ TEST_F(AccessibleTest, TheBoardListsTheTilesInPlayAlone) {
     StartUp();
     EXPECT_EQ(BoardChildren(), Cells(3));
     for (int k : {9, 40, 63}) {
-        EXPECT_TRUE(Accessible(Tile(k))->state().offscreen) << k;
+        EXPECT_TRUE(Accessible(Tile(k))->state().invisible) << k;
         EXPECT_EQ(Accessible(w->BtnPanel)->indexOfChild(Accessible(Tile(k))), -1) << k;
     }
-    EXPECT_FALSE(Accessible(Tile(8))->state().offscreen);
     EXPECT_FALSE(Accessible(Tile(8))->state().invisible);
     for (int n : {8, 4, 7}) {
         w->MakeArray(n);

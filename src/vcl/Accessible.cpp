@@ -151,14 +151,7 @@ class PanelAccessible : public QAccessibleWidget,
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        if (OnGrid()) {
-            // A cell that is not shown says so by "offscreen" alone: Qt's AT-SPI bridge
-            // tells a screen reader when "showing" changes but never when "visible" does,
-            // and one that kept "not visible" for a tile parked off a smaller board would
-            // never read it again on a larger one.
-            s.invisible = false;
-            s.offscreen = !OnParent() || !widget()->isVisible();
-        } else if (!OnParent()) {
+        if (!OnParent()) {
             s.invisible = true;
             s.offscreen = true;
         }
@@ -314,14 +307,6 @@ class PanelAccessible : public QAccessibleWidget,
 
   private:
     bool OnParent() const { return LiesOnParent(widget(), widget()->geometry()); }
-    // Whether the panel's parent is a grid, whose cell it is while it lies on it.
-    bool OnGrid() const {
-        auto* parent = qobject_cast<PanelWidget*>(widget()->parentWidget());
-        auto* grid =
-            parent ? dynamic_cast<PanelAccessible*>(QAccessible::queryAccessibleInterface(parent))
-                   : nullptr;
-        return grid && grid->IsGrid();
-    }
 
     // The grid this panel is a cell of, if any.
     PanelAccessible* GridAround() const {
@@ -422,10 +407,12 @@ QRect EmptyCell::rect() const {
 }
 
 QAccessible::State EmptyCell::state() const {
-    // Not shown is "offscreen" alone, as for the tiles (see PanelAccessible::state).
     QAccessible::State s;
     const PanelAccessible* g = Grid();
-    s.offscreen = !g || Place().x() < 0 || g->state().invisible || g->state().offscreen;
+    if (!g || Place().x() < 0 || g->state().invisible) {
+        s.invisible = true;
+        s.offscreen = true;
+    }
     return s;
 }
 

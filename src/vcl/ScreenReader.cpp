@@ -72,9 +72,11 @@ bool TellNow(const Change& C) {
         Forward(&event);
         return true;
     }
-    // A widget off its parent is no child of it: its place and description wait until it
-    // is back, and are told then if they changed.
-    if ((C.type == QAccessible::DescriptionChanged || C.type == QAccessible::LocationChanged) &&
+    // A widget off its parent is no child of it: its place, name and description wait
+    // until it is back, and are told then if they changed. (A screen reader that heard of
+    // it now would read its states, "not visible" among them, and keep them.)
+    if ((C.type == QAccessible::DescriptionChanged || C.type == QAccessible::NameChanged ||
+         C.type == QAccessible::LocationChanged) &&
         !C.id)
         if (auto* widget = qobject_cast<QWidget*>(C.object.data());
             widget && !LiesOnParent(widget, widget->geometry()))
@@ -94,13 +96,27 @@ bool TellNow(const Change& C) {
     if (C.object && !C.id) {
         QAccessibleEvent event(C.object.data(), C.type);
         Forward(&event);
-    } else {
-        Send(object, C.type);
+        return true;
     }
+    Send(object, C.type);
+    // A screen reader keeps what it read of an object, "not visible" among its states,
+    // and Qt's AT-SPI bridge tells it when "showing" changes but never "visible": a
+    // widget taken from its parent's children is therefore forgotten here, so that when
+    // it comes back it is a new object, read afresh.
+    if (C.type == QAccessible::ObjectDestroyed)
+        if (auto* widget = qobject_cast<QWidget*>(object->object());
+            widget && !LiesOnParent(widget, widget->geometry()))
+            QAccessible::deleteAccessibleInterface(C.id);
     return true;
 }
 
+int holds = 0; // TScreenReaderHold objects alive
+
 void Flush() {
+    if (holds > 0) { // told once the hold ends
+        flushing = false;
+        return;
+    }
     SayPending();
     size_t told = 0;
     while (!soon.empty() && told < ToldAtOnce) {
@@ -311,6 +327,14 @@ void TellSoon(QWidget* Widget, QAccessible::Event Type) {
 
 void TellSoon(QAccessible::Id Object, QAccessible::Event Type) {
     if (Object && ScreenReaderListens()) TellSoon({nullptr, Object, Type});
+}
+
+TScreenReaderHold::TScreenReaderHold() {
+    holds++;
+}
+
+TScreenReaderHold::~TScreenReaderHold() {
+    if (--holds == 0 && ScreenReaderBusy()) FlushSoon();
 }
 
 bool ScreenReaderBusy() {

@@ -27,6 +27,15 @@ void Tell(QAccessibleEvent& Event);
 // not told of at all.
 void TellSoon(QWidget* Widget, QAccessible::Event Type);
 void TellSoon(QAccessible::Id Object, QAccessible::Event Type);
+// While one lives, the changes wait: a turn of the event loop run from inside a handler
+// (ProcessMessages) does not end the change the handler is making.
+class TScreenReaderHold {
+  public:
+    TScreenReaderHold();
+    ~TScreenReaderHold();
+    TScreenReaderHold(const TScreenReaderHold&) = delete;
+    TScreenReaderHold& operator=(const TScreenReaderHold&) = delete;
+};
 // Whether changes still wait to be told.
 bool ScreenReaderBusy();
 // The pause between one few changes told and the next (150 ms unless set), for tests.

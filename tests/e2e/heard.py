@@ -130,8 +130,9 @@ def place(cell, n=3):
 
 # The key that slides the tile at (its cell) - (the empty cell) into it, on a 3 x 3 board.
 ARROW_FOR_OFFSET = {1: "Left", -1: "Right", 3: "Up", -3: "Down"}
-# Orca's flat review on the desktop keyboard: the current line and the next one.
-REVIEW_LINE, REVIEW_NEXT = "KP_Up", "KP_Prior"
+# Orca's flat review on the desktop keyboard: the current line, the next one and the
+# one before.
+REVIEW_LINE, REVIEW_NEXT, REVIEW_PREVIOUS = "KP_Up", "KP_Prior", "KP_Home"
 
 
 def read_board_by_ear(game, reader, orca, n, since):
@@ -161,15 +162,22 @@ def read_board_by_ear(game, reader, orca, n, since):
     reviews = []
 
     def reviewed():
+        # Up to the buttons' line first: review may stand anywhere on the window.
         heard = []
-        for i, line in enumerate(lines):
+        for _ in range(n + 2):
             mark = orca.mark()
-            game.x.key(REVIEW_NEXT if i else REVIEW_LINE)
+            game.x.key(REVIEW_PREVIOUS if heard else REVIEW_LINE)
+            heard.append(orca.next_said(mark))
+            if heard[-1].rstrip(". ") == lines[0]:
+                break
+        for line in lines[1:]:
+            mark = orca.mark()
+            game.x.key(REVIEW_NEXT)
             heard.append(orca.next_said(mark))
             if heard[-1].rstrip(". ") != line:
                 reviews.append(heard)
                 return False
-        return True
+        return heard[-n - 1].rstrip(". ") == lines[0] or reviews.append(heard)
 
     wait_until(reviewed, "review to read the %dx%d board row by row: %s" % (n, n, lines), seen=lambda: reviews[-3:])
     said = orca.spoken()[since:]
@@ -266,10 +274,11 @@ def orca_hears_the_game(ctx):
         # Sizes chosen from the menu by keyboard: each new board is said once, and then
         # review and the table interface read every cell of it as the screen shows it.
         # At 8 x 8 Start deals again, and review follows that deal too.
+        mark = orca.mark()
+        game.x.key("Tab")
+        orca.wait_said("Options push button", mark)
         for n in (4, 8, 3):
             mark = orca.mark()
-            game.x.key("Tab")
-            orca.wait_said("Options push button", mark)
             game.x.key("space")
             game.wait_menu_open()
             game.x.key(*(["Down"] * (n - 2) + ["Return"]))
@@ -283,6 +292,9 @@ def orca_hears_the_game(ctx):
                 game.x.key("space")
                 orca.wait_said("New 8 by 8 board", mark)
                 read_board_by_ear(game, reader, orca, 8, mark)
+                mark = orca.mark()
+                game.x.key("Tab")
+                orca.wait_said("Options push button", mark)
         floods = orca.floods()
         check(not floods, "Orca was flooded with events: %s" % floods[:5])
         game.close_and_wait()
