@@ -135,6 +135,27 @@ ARROW_FOR_OFFSET = {1: "Left", -1: "Right", 3: "Up", -3: "Down"}
 REVIEW_LINE, REVIEW_NEXT, REVIEW_PREVIOUS = "KP_Up", "KP_Prior", "KP_Home"
 
 
+# The menu's items, top to bottom.
+MENU = ["%dx%d" % (k, k) for k in range(3, 9)] + ["Save", "Open", "Sound"]
+
+
+def walk_menu(game, orca, size, steps):
+    """Walks down the open menu one item at a time, as a player does, each item read
+    before the next key: its name, and "checked" for the size in play and Sound (on),
+    for no other."""
+    for item in MENU[:steps]:
+        mark = orca.mark()
+        game.x.key("Down")
+        said = orca.wait_until_said(
+            lambda lines: next((line for line in lines if line.startswith(item)), None), mark, "Orca to read %s" % item
+        )
+        ticked = item in ("Sound", "%dx%d" % (size, size))
+        check(
+            said.rstrip(". ").endswith(" checked") == ticked and "not checked" not in said or not ticked and "not checked" in said,
+            "the menu item %s reads %r" % (item, said),
+        )
+
+
 def read_board_by_ear(game, reader, orca, n, since):
     """After a new n x n board was announced: the board the screen shows, read through
     the table interface, cell by cell, and row by row in flat review, which must agree
@@ -277,12 +298,15 @@ def orca_hears_the_game(ctx):
         mark = orca.mark()
         game.x.key("Tab")
         orca.wait_said("Options push button", mark)
+        size = 3
         for n in (4, 8, 3):
             mark = orca.mark()
             game.x.key("space")
             game.wait_menu_open()
-            game.x.key(*(["Down"] * (n - 2) + ["Return"]))
+            walk_menu(game, orca, size, n - 2)
+            game.x.key("Return")
             game.wait_menu_closed()
+            size = n
             orca.wait_said("New %d by %d board" % (n, n), mark)
             read_board_by_ear(game, reader, orca, n, mark)
             if n == 8:
@@ -295,6 +319,14 @@ def orca_hears_the_game(ctx):
                 mark = orca.mark()
                 game.x.key("Tab")
                 orca.wait_said("Options push button", mark)
+        # Every item of the menu, as Orca reads it: the sizes and Sound ticked or not,
+        # Save and Open plain.
+        game.x.key("space")
+        game.wait_menu_open()
+        walk_menu(game, orca, 3, len(MENU))
+        game.x.key("Escape")
+        game.wait_menu_closed()
+
         floods = orca.floods()
         check(not floods, "Orca was flooded with events: %s" % floods[:5])
         game.close_and_wait()
