@@ -23,6 +23,12 @@ that the bus starts share that stdout, so each line of ours begins with REPLY:
                                   offers now
     {"op": "enable"}              sets org.a11y.Status IsEnabled, as a desktop does for a
                                   screen reader
+    {"op": "call", "app": NAME, "path": [...], "interface": I, "method": M,
+     "signature": "(ii)", "args": [...]}
+                                  calls a method of the object at that path straight over
+                                  the accessibility bus, whatever the object offers, and
+                                  answers with the reply or the error ("GetInterfaces":
+                                  the interfaces the object says it offers)
 """
 
 import json
@@ -42,6 +48,24 @@ LISTENED = (
 )
 events = []
 held = {}
+a11y = {}
+
+
+def accessibility_bus():
+    """The connection to the accessibility bus, where the applications' objects live."""
+    if "bus" not in a11y:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync(
+            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, GLib.VariantType("(s)"),
+            Gio.DBusCallFlags.NONE, -1, None,
+        ).unpack()[0]
+        a11y["bus"] = Gio.DBusConnection.new_for_address_sync(
+            address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None,
+            None,
+        )
+    return a11y["bus"]
 
 
 def application(name):
@@ -132,6 +156,26 @@ def answer(request):
             return {"done": bool(held[request["name"]].queryAction().doAction(0))}
         except Exception as error:  # refused: no such action, or no such object any more
             return {"done": False, "why": "%s: %s" % (type(error).__name__, error)}
+    if op == "call":
+        acc = at_path(request["app"], request["path"])
+        if acc is None:
+            return {"error": "no object at %s" % request["path"]}
+        if request["method"] == "GetInterfaces":  # what the object says it offers
+            reply = accessibility_bus().call_sync(
+                acc.app.bus_name, acc.path, "org.a11y.atspi.Accessible", "GetInterfaces", None, None,
+                Gio.DBusCallFlags.NONE, 5000, None,
+            )
+            return {"interfaces": reply.unpack()[0]}
+        values = [GLib.Variant("d", v["double"]) if isinstance(v, dict) else v for v in request["args"]]
+        args = GLib.Variant(request["signature"], tuple(values)) if values else None
+        try:
+            reply = accessibility_bus().call_sync(
+                acc.app.bus_name, acc.path, request["interface"], request["method"], args, None,
+                Gio.DBusCallFlags.NONE, 5000, None,
+            )
+            return {"reply": str(reply.unpack()) if reply is not None else None}
+        except GLib.Error as error:
+            return {"refused": error.message}
     if op == "enable":
         bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         bus.call_sync(
