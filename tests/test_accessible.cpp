@@ -261,7 +261,7 @@ class ListeningTest : public AccessibleTest {
         SetScreenReaderPause(1); // the changes come a few at a time all the same
     }
     void TearDown() override {
-        SetScreenReaderPause(150);
+        SetScreenReaderPause(200);
         SetScreenReaderObserver({});
         heard.clear();
         AccessibleTest::TearDown();
@@ -348,9 +348,6 @@ TEST_F(ListeningTest, TheChangesOfTheCellsAreAnnounced) {
         const int low = std::min(from, to), high = std::max(from, to);
         for (int k = low * low; k < high * high; k++) {
             const std::string tile = IntToStr(k);
-            EXPECT_TRUE(HeardOf(grows ? QAccessible::ObjectShow : QAccessible::ObjectHide,
-                                QAccessible::Button, tile))
-                << from << " to " << to << ": " << k;
             EXPECT_TRUE(HeardOf(grows ? QAccessible::ObjectCreated : QAccessible::ObjectDestroyed,
                                 QAccessible::Button, tile))
                 << from << " to " << to << ": " << k;
@@ -387,9 +384,12 @@ TEST_F(ListeningTest, EveryTileThatMovedIsToldItsNewPlace) {
         int moved = 0;
         for (int k = 1; k < n * n; k++) {
             const std::string now = Text(Tile(k), QAccessible::Description);
+            // Told its new place, or, new on the board, told it is there: a screen reader
+            // then reads it afresh.
             const bool told = std::any_of(heard.begin(), heard.end(), [&](const Heard& h) {
-                return h.type == QAccessible::DescriptionChanged && h.name == IntToStr(k) &&
-                       h.description == now;
+                return h.name == IntToStr(k) &&
+                       ((h.type == QAccessible::DescriptionChanged && h.description == now) ||
+                        (h.type == QAccessible::ObjectCreated && k >= before * before));
             });
             if (was.count(k) && was[k] == now) {
                 EXPECT_FALSE(told) << what << ": tile " << k << " stayed at " << now;
@@ -415,8 +415,11 @@ TEST_F(AccessibleTest, NothingIsMadeToAnnounceWithoutAScreenReader) {
     QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space);
     for (int i = 0; i < 5; i++)
         QApplication::processEvents();
+    w->N8x8->Click();
+    w->N3x3->Click();
     EXPECT_EQ(AnnouncementsOf(w->Widget()), nullptr);
     EXPECT_EQ(Accessible(w)->childCount(), children) << "no status bar was made";
+    EXPECT_FALSE(ScreenReaderBusy()) << "no change waits to be told";
 }
 
 TEST_F(ListeningTest, TheWindowAnnouncesFromAStatusBarThatIsNeverShown) {

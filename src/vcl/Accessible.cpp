@@ -343,14 +343,22 @@ class PanelAccessible : public QAccessibleWidget,
         auto among = [](const std::vector<QAccessible::Id>& List, QAccessible::Id Id) {
             return std::find(List.begin(), List.end(), Id) != List.end();
         };
+        // A tile that comes or goes is told as a child added or taken, and of nothing else
+        // (a tile taken is forgotten: see TellNow), which keeps the count of events low.
+        auto tile = [](QAccessible::Id Id) {
+            QAccessibleInterface* object = QAccessible::accessibleInterface(Id);
+            return object ? qobject_cast<QWidget*>(object->object()) : nullptr;
+        };
         for (QAccessible::Id id : notedChildren)
             if (!among(children, id)) {
                 if (IsEmptyCell(id)) TellSoon(id, QAccessible::ObjectHide);
-                TellSoon(id, QAccessible::ObjectDestroyed);
+                QWidget* gone = tile(id);
+                if (TellSoon(id, QAccessible::ObjectDestroyed) && gone) ForgetChanges(gone);
             }
         for (QAccessible::Id id : children)
             if (!among(notedChildren, id)) {
-                TellSoon(id, QAccessible::ObjectCreated);
+                QWidget* come = tile(id);
+                if (TellSoon(id, QAccessible::ObjectCreated) && come) ForgetChanges(come);
                 if (IsEmptyCell(id)) TellSoon(id, QAccessible::ObjectShow);
             }
         for (size_t k = 0; k < std::min(noted.size(), now.size()); k++)

@@ -46,7 +46,7 @@ constexpr QAccessible::Event VisibilityChanged = QAccessible::ObjectShow;
 // brings or parks dozens, and a screen reader that is flooded with events drops the ones
 // it finds least urgent, announcements among them (Orca starts at 50 waiting events).
 constexpr size_t ToldAtOnce = 8;
-int pauseMs = 150;
+int pauseMs = 200;
 std::deque<Change> soon;
 bool flushing = false;
 
@@ -138,10 +138,11 @@ bool Same(const Change& A, const Change& B) {
     return A.type == B.type && A.id == B.id && A.object == B.object;
 }
 
-void TellSoon(Change C, bool First = false) {
+// Returns whether the change now waits to be told (or was told at once).
+bool TellSoon(Change C, bool First = false) {
     if (!QCoreApplication::instance()) { // no event loop to wait for
         TellNow(C);
-        return;
+        return true;
     }
     // An object made and unmade (or the other way round) before either was told: nothing
     // changed for a screen reader.
@@ -150,11 +151,11 @@ void TellSoon(Change C, bool First = false) {
         : C.type == QAccessible::ObjectDestroyed ? QAccessible::ObjectCreated
                                                  : QAccessible::InvalidEvent;
     for (auto i = soon.begin(); i != soon.end(); ++i) {
-        if (Same(*i, C)) return;
+        if (Same(*i, C)) return true;
         if (opposite != QAccessible::InvalidEvent && i->type == opposite && i->id == C.id &&
             i->object == C.object) {
             soon.erase(i);
-            return;
+            return false;
         }
     }
     if (First)
@@ -162,6 +163,7 @@ void TellSoon(Change C, bool First = false) {
     else
         soon.push_back(C);
     FlushSoon();
+    return true;
 }
 
 // Qt tells of every child of a widget hidden or shown with it. A panel hidden and shown
@@ -169,6 +171,7 @@ void TellSoon(Change C, bool First = false) {
 // a screen reader could see, so such changes wait for the end of the turn, and only a
 // change that lasted is told.
 void Filter(QAccessibleEvent* Event) {
+    if (!ScreenReaderListens()) return; // nobody to tell, nothing to keep
     const QAccessible::Event type = Event->type();
     if (type == QAccessible::ObjectShow || type == QAccessible::ObjectHide)
         if (auto* widget = qobject_cast<QWidget*>(Event->object());
@@ -325,8 +328,16 @@ void TellSoon(QWidget* Widget, QAccessible::Event Type) {
     if (Widget && ScreenReaderListens()) TellSoon({Widget, 0, Type});
 }
 
-void TellSoon(QAccessible::Id Object, QAccessible::Event Type) {
-    if (Object && ScreenReaderListens()) TellSoon({nullptr, Object, Type});
+bool TellSoon(QAccessible::Id Object, QAccessible::Event Type) {
+    return Object && ScreenReaderListens() && TellSoon({nullptr, Object, Type});
+}
+
+void ForgetChanges(QWidget* Widget) {
+    std::erase_if(soon, [Widget](const Change& C) { return !C.id && C.object == Widget; });
+    QAccessibleInterface* object = QAccessible::queryAccessibleInterface(Widget);
+    if (!object) return;
+    Widget->setProperty("toldName", object->text(QAccessible::Name));
+    Widget->setProperty("toldDescription", object->text(QAccessible::Description));
 }
 
 TScreenReaderHold::TScreenReaderHold() {

@@ -26,7 +26,12 @@ void Tell(QAccessibleEvent& Event);
 // differs from the one last told. An object made and unmade before either was told is
 // not told of at all.
 void TellSoon(QWidget* Widget, QAccessible::Event Type);
-void TellSoon(QAccessible::Id Object, QAccessible::Event Type);
+// Returns whether the change waits to be told, or was told at once.
+bool TellSoon(QAccessible::Id Object, QAccessible::Event Type);
+// A widget that a screen reader is to be told came on its parent's children, or went:
+// what waits to be told of it is dropped, since a new child is read afresh and one that
+// went is not read at all, and its name and description count as told.
+void ForgetChanges(QWidget* Widget);
 // While one lives, the changes wait: a turn of the event loop run from inside a handler
 // (ProcessMessages) does not end the change the handler is making.
 class TScreenReaderHold {
@@ -38,7 +43,7 @@ class TScreenReaderHold {
 };
 // Whether changes still wait to be told.
 bool ScreenReaderBusy();
-// The pause between one few changes told and the next (150 ms unless set), for tests.
+// The pause between one few changes told and the next (200 ms unless set), for tests.
 void SetScreenReaderPause(int Ms);
 // Lets a child widget's being hidden and shown again within one turn of the event loop,
 // as Qt tells of it, reach a screen reader only as the change that lasted; the

@@ -289,14 +289,14 @@ def screen_reader(ctx):
             % (free, view.tiles()["empty"], place(four.empty, 4)),
         )
         check(view.counter["name"] == "Moves: 0", "the counter after the deal reads %r" % view.counter["name"])
-        wait_shown(reader, "tiles 9 to 15 to be announced shown", range(9, 16), 1)
+        wait_shown(reader, "tiles 9 to 15 to be announced added to the board", range(9, 16), 1)
 
         # A client keeps the 4x4 board's cells; back at size 3, tiles 9 to 15 are announced
-        # hidden, and the client's presses on them move nothing and count nothing.
+        # taken from the board, and the client's presses on them move nothing and count nothing.
         reader.ask(op="hold", app=APP, path=view.board_path)
         choose_size(game, four, 3)
         three = wait_board(game, 3, placed=True)
-        wait_shown(reader, "tiles 9 to 15 to be announced hidden", range(9, 16), 0)
+        wait_shown(reader, "tiles 9 to 15 to be announced taken from the board", range(9, 16), 0)
         for k in range(9, 16):
             done = reader.ask(op="press held", name=str(k))
             check(not done["done"], "the press on tile %d, parked off the 3x3 board, was taken" % k)
@@ -454,12 +454,14 @@ def wait_moved(reader, tile, place, moves):
 
 
 def wait_shown(reader, what, tiles, shown):
-    """Waits until each of the tiles has been announced shown (1) or hidden (0)."""
+    """Waits until each of the tiles has been announced added to the board's children
+    (shown 1) or taken from them (0)."""
     heard = []
+    change = "object:children-changed:" + ("add" if shown else "remove")
 
     def probe():
         heard.extend(reader.ask(op="events")["events"])
-        got = {e.get("name") for e in heard if e["type"].endswith(":showing") and e.get("detail1") == shown}
+        got = {e.get("child") for e in heard if e["type"].startswith(change) and e.get("name") == "Board"}
         return {str(k) for k in tiles} <= got
 
     wait_until(probe, what, seen=lambda: heard)

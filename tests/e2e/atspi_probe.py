@@ -103,6 +103,11 @@ def on_event(event):
         events.append(
             {"type": event.type, "name": source.name, "description": source.description, "detail1": event.detail1}
         )
+        if event.type.startswith("object:children-changed"):
+            try:
+                events[-1]["child"] = event.any_data.name
+            except Exception as error:  # a child taken may be gone by now
+                events[-1]["child error"] = str(error)
     except Exception as error:  # an object gone by now is no reason to stop listening
         events.append({"type": event.type, "error": str(error)})
 
