@@ -293,10 +293,10 @@ def screen_reader(ctx):
 
         # A client keeps the 4x4 board's cells; back at size 3, tiles 9 to 15 are announced
         # taken from the board, and the client's presses on them move nothing and count nothing.
-        reader.ask(op="hold", app=APP, path=view.board_path)
+        held = reader.ask(op="hold", app=APP, path=view.board_path)["paths"]
         choose_size(game, four, 3)
         three = wait_board(game, 3, placed=True)
-        wait_shown(reader, "tiles 9 to 15 to be announced taken from the board", range(9, 16), 0)
+        wait_shown(reader, "tiles 9 to 15 to be announced taken from the board", range(9, 16), 0, held)
         for k in range(9, 16):
             done = reader.ask(op="press held", name=str(k))
             check(not done["done"], "the press on tile %d, parked off the 3x3 board, was taken" % k)
@@ -453,16 +453,19 @@ def wait_moved(reader, tile, place, moves):
     )
 
 
-def wait_shown(reader, what, tiles, shown):
+def wait_shown(reader, what, tiles, shown, paths=None):
     """Waits until each of the tiles has been announced added to the board's children
-    (shown 1) or taken from them (0)."""
+    (shown 1) or taken from them (0); a tile taken may be gone by the time its name is
+    asked, so it is known by its object path (from paths: {name: path})."""
     heard = []
     change = "object:children-changed:" + ("add" if shown else "remove")
 
     def probe():
         heard.extend(reader.ask(op="events")["events"])
-        got = {e.get("child") for e in heard if e["type"].startswith(change) and e.get("name") == "Board"}
-        return {str(k) for k in tiles} <= got
+        told = [e for e in heard if e["type"].startswith(change) and e.get("name") == "Board"]
+        if paths:
+            return {paths[str(k)] for k in tiles} <= {e.get("child path") for e in told}
+        return {str(k) for k in tiles} <= {e.get("child") for e in told}
 
     wait_until(probe, what, seen=lambda: heard)
 

@@ -17,7 +17,8 @@ that the bus starts share that stdout, so each line of ours begins with REPLY:
                                   its rows, columns, and each cell's name and description
     {"op": "hold", "app": NAME, "path": [...]}
                                   keeps the children of the object at that path, by name, as
-                                  a screen reader keeps what it read
+                                  a screen reader keeps what it read; answers with their
+                                  names and object paths
     {"op": "press held", "name": N}
                                   runs the first action of that kept object, whatever it
                                   offers now
@@ -105,6 +106,7 @@ def on_event(event):
         )
         if event.type.startswith("object:children-changed"):
             try:
+                events[-1]["child path"] = event.any_data.path
                 events[-1]["child"] = event.any_data.name
             except Exception as error:  # a child taken may be gone by now
                 events[-1]["child error"] = str(error)
@@ -155,7 +157,7 @@ def answer(request):
         acc = at_path(request["app"], request["path"])
         held.clear()
         held.update({c.name: c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None})
-        return {"held": sorted(held)}
+        return {"held": sorted(held), "paths": {name: c.path for name, c in held.items()}}
     if op == "press held":
         try:
             return {"done": bool(held[request["name"]].queryAction().doAction(0))}
