@@ -6,7 +6,7 @@ import re
 import shutil
 import subprocess
 
-from access import APP, ScreenReader, probe_python, wait_view
+from access import APP, ScreenReader, probe_python, read_counter, wait_view
 from harness import TIMEOUT, Failure, check, end_proc, wait_until
 from play import FIRST_BOARD, solve, wait_board
 
@@ -178,11 +178,14 @@ def read_board_by_ear(game, reader, orca, n, since):
         for c, cell in enumerate(row):
             check(cell["description"] == place(r * n + c, n), "cell %d,%d of %dx%d reads %s" % (r, c, n, n, cell))
     # The game tells a screen reader of a new board a few changes at a time: review
-    # reads it from the top again until it reads every row as the table does.
-    lines = ["Start Options Moves: 0"] + [" ".join(names[r * n : r * n + n]) for r in range(n)]
+    # reads it from the top again until it reads every row as the table does. (On a busy
+    # machine Orca may answer a key too late, and the game then takes it as an arrow:
+    # each reading compares with the board and count as they are then.)
     reviews = []
 
     def reviewed():
+        cells = [cell["name"] for row in reader.ask(op="table", app=APP, path=view.board_path)["cells"] for cell in row]
+        lines = ["Start Options %s" % read_counter(reader)] + [" ".join(cells[r * n : r * n + n]) for r in range(n)]
         # Up to the buttons' line first: review may stand anywhere on the window.
         heard = []
         for _ in range(n + 2):
@@ -200,7 +203,9 @@ def read_board_by_ear(game, reader, orca, n, since):
                 return False
         return heard[-n - 1].rstrip(". ") == lines[0] or reviews.append(heard)
 
-    wait_until(reviewed, "review to read the %dx%d board row by row: %s" % (n, n, lines), seen=lambda: reviews[-3:])
+    wait_until(
+        reviewed, "review to read the %dx%d board row by row as the table does" % (n, n), seen=lambda: reviews[-3:]
+    )
     said = orca.spoken()[since:]
     news = [line for line in said if line.startswith("New ")]
     check(len(news) == 1, "the new board was announced %d times: %s" % (len(news), said))
