@@ -261,7 +261,7 @@ class ListeningTest : public AccessibleTest {
         SetScreenReaderPause(1); // the changes come a few at a time all the same
     }
     void TearDown() override {
-        SetScreenReaderPause(200);
+        SetScreenReaderPause(250);
         SetScreenReaderObserver({});
         heard.clear();
         AccessibleTest::TearDown();

@@ -46,7 +46,7 @@ constexpr QAccessible::Event VisibilityChanged = QAccessible::ObjectShow;
 // brings or parks dozens, and a screen reader that is flooded with events drops the ones
 // it finds least urgent, announcements among them (Orca starts at 50 waiting events).
 constexpr size_t ToldAtOnce = 8;
-int pauseMs = 200;
+int pauseMs = 250;
 std::deque<Change> soon;
 bool flushing = false;
 

@@ -43,7 +43,7 @@ class TScreenReaderHold {
 };
 // Whether changes still wait to be told.
 bool ScreenReaderBusy();
-// The pause between one few changes told and the next (200 ms unless set), for tests.
+// The pause between one few changes told and the next (250 ms unless set), for tests.
 void SetScreenReaderPause(int Ms);
 // Lets a child widget's being hidden and shown again within one turn of the event loop,
 // as Qt tells of it, reach a screen reader only as the change that lasted; the

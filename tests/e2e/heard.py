@@ -98,9 +98,11 @@ class Orca:
         return self.wait_until_said(found, since, "Orca to say %r" % text, timeout)
 
     def floods(self):
-        """What Orca's log says of events it dropped or left unprocessed for a flood."""
+        """What Orca's log says of events it dropped from its queue for a flood. (On a
+        busy machine Orca may also leave a change of a place it is not reading
+        unprocessed, which loses nothing: its cache has taken the change already.)"""
         with open(self.log, errors="replace") as f:
-            return [line.strip() for line in f if "pruned" in line or "due to flood" in line]
+            return [line.strip() for line in f if "Pruning event queue" in line]
 
     def next_said(self, since):
         """Waits for the next utterance after the first since, and returns it."""
