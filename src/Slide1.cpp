@@ -90,6 +90,9 @@ void TSlideWindow::BuildLayout() {
     Save2 = item("Save2", Translate("SlideWindow", "&Save"), 0, false, &TSlideWindow::Save1Click);
     Open1 = item("Open1", Translate("SlideWindow", "Open"), 0, false, &TSlideWindow::Open1Click);
     Sound1 = item("Sound1", Translate("SlideWindow", "Sound"), 0, true, &TSlideWindow::Sound1Click);
+    // The sizes and the sound switch are ticked or not; Save and Open are commands.
+    for (TMenuItem* m : {N3x3, N4x4, N5x5, N6x6, N7x7, N8x8, Sound1})
+        m->CheckItem = true;
     PopupMenu = PopupMenu1;
 
     Panel1 = new TPanel(this);

@@ -22,6 +22,30 @@ std::string Text(TControl* Control, QAccessible::Text T) {
 
 class AccessibleTest : public GameTest {
   protected:
+    // A place off an n x n grid has a cell all the same (Qt's AT-SPI bridge uses the
+    // answer unchecked), which spans nothing, is not selected, and is no child of the
+    // grid.
+    void ExpectOffGrid(QAccessibleTableInterface* Table, int n) {
+        QAccessibleInterface* board = Accessible(w->BtnPanel);
+        const std::vector<std::pair<int, int>> places = {
+            {n, 0}, {0, n}, {-1, -1}, {0, -1}, {-1, 0}, {n, n}, {1000, 1000}, {INT_MIN, INT_MAX},
+        };
+        for (const auto& [r, c] : places) {
+            QAccessibleInterface* cell = Table->cellAt(r, c);
+            ASSERT_TRUE(cell) << r << "," << c;
+            QAccessibleTableCellInterface* place = cell->tableCellInterface();
+            ASSERT_TRUE(place) << r << "," << c;
+            EXPECT_FALSE(place->isSelected());
+            EXPECT_EQ(place->rowExtent(), 0);
+            EXPECT_EQ(place->columnExtent(), 0);
+            EXPECT_EQ(place->rowIndex(), -1);
+            EXPECT_EQ(place->columnIndex(), -1);
+            EXPECT_EQ(place->table(), board);
+            EXPECT_EQ(board->indexOfChild(cell), -1) << r << "," << c;
+            EXPECT_TRUE(cell->state().invisible);
+            EXPECT_EQ(cell->text(QAccessible::Name), "");
+        }
+    }
     // The names of the board's children, as a screen reader lists them.
     std::multiset<std::string> BoardChildren() {
         QAccessibleInterface* board = Accessible(w->BtnPanel);
@@ -105,8 +129,7 @@ TEST_F(AccessibleTest, TheBoardIsATableOfItsCellsTheEmptyOneIncluded) {
         if (!table) return std::vector<int>{};
         EXPECT_EQ(table->rowCount(), n);
         EXPECT_EQ(table->columnCount(), n);
-        EXPECT_EQ(table->cellAt(n, 0), nullptr);
-        EXPECT_EQ(table->cellAt(0, -1), nullptr);
+        ExpectOffGrid(table, n);
         std::vector<int> cells;
         for (int r = 0; r < n; r++)
             for (int c = 0; c < n; c++) {
@@ -120,7 +143,7 @@ TEST_F(AccessibleTest, TheBoardIsATableOfItsCellsTheEmptyOneIncluded) {
                 QAccessibleTableCellInterface* place = cell->tableCellInterface();
                 EXPECT_TRUE(place && place->rowIndex() == r && place->columnIndex() == c)
                     << name << " at " << r << "," << c;
-                EXPECT_FALSE(cell->state().invisible) << name;
+                EXPECT_FALSE(cell->state().invisible || cell->state().offscreen) << name;
                 EXPECT_EQ(cell->parent(), board) << name;
                 EXPECT_GE(board->indexOfChild(cell), 0) << name;
                 EXPECT_TRUE(cell->rect().isValid()) << name;
@@ -208,13 +231,25 @@ struct Heard {
     QAccessible::Event type;
     QAccessible::Role role;
     std::string name;
+    std::string description;
 };
 std::vector<Heard> heard;
 
 void Hear(QAccessibleEvent* Event) {
     QAccessibleInterface* object = Event->accessibleInterface();
     if (!object) return;
-    heard.push_back({Event->type(), object->role(), object->text(QAccessible::Name).toStdString()});
+    heard.push_back({Event->type(), object->role(), object->text(QAccessible::Name).toStdString(),
+                     object->text(QAccessible::Description).toStdString()});
+}
+
+// Lets the changes that wait for the end of the turn, and those told a few at a time
+// after it, reach the observer.
+void Drain() {
+    for (int round = 0; round < 3; round++) {
+        for (int i = 0; i < 5; i++)
+            QApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !ScreenReaderBusy(); }, 30000));
+    }
 }
 
 class ListeningTest : public AccessibleTest {
@@ -223,16 +258,17 @@ class ListeningTest : public AccessibleTest {
         AccessibleTest::SetUp();
         heard.clear();
         SetScreenReaderObserver(Hear);
+        SetScreenReaderPause(1); // the changes come a few at a time all the same
     }
     void TearDown() override {
+        SetScreenReaderPause(250);
         SetScreenReaderObserver({});
         heard.clear();
         AccessibleTest::TearDown();
     }
     // What was announced since last asked: the notices that appeared.
     std::vector<std::string> Announced() {
-        for (int i = 0; i < 5; i++)
-            QApplication::processEvents(); // announcements wait for the end of the turn
+        Drain(); // announcements wait for the end of the turn
         std::vector<std::string> said;
         for (const Heard& h : heard)
             if (h.type == QAccessible::ObjectShow && h.role == QAccessible::Notification)
@@ -242,8 +278,7 @@ class ListeningTest : public AccessibleTest {
     }
     // Lets the end of the turn come; forgets what was heard unless told to keep it.
     void Settle(bool Forget = true) {
-        for (int i = 0; i < 5; i++)
-            QApplication::processEvents();
+        Drain();
         if (Forget) heard.clear();
     }
     bool HeardOf(QAccessible::Event Type, QAccessible::Role Role, const std::string& Name) {
@@ -292,7 +327,9 @@ TEST_F(ListeningTest, MovesWinsDealsAndResetsAreAnnounced) {
 }
 
 // A screen reader that keeps what it read learns of each change: the empty cell's new
-// place after a move, and which tiles and empty cells come and go with a new size.
+// place after a move, and which tiles and empty cells come and go with a new size, as
+// children added to the board or taken from it, which is what keeps its list of the
+// board's children right.
 TEST_F(ListeningTest, TheChangesOfTheCellsAreAnnounced) {
     StartUp();
     Settle();
@@ -301,19 +338,71 @@ TEST_F(ListeningTest, TheChangesOfTheCellsAreAnnounced) {
     EXPECT_TRUE(HeardOf(QAccessible::DescriptionChanged, QAccessible::Cell, "empty"));
     EXPECT_TRUE(HeardOf(QAccessible::DescriptionChanged, QAccessible::Button, "6"));
 
-    for (const auto& [from, to] : std::vector<std::pair<int, int>>{{3, 4}, {4, 3}}) {
+    for (const auto& [from, to] :
+         std::vector<std::pair<int, int>>{{3, 4}, {4, 3}, {3, 8}, {8, 5}}) {
         w->MakeArray(from);
         Settle();
         w->MakeArray(to);
         Settle(false);
-        const QAccessible::Event change =
-            to > from ? QAccessible::ObjectShow : QAccessible::ObjectHide;
+        const bool grows = to > from;
         const int low = std::min(from, to), high = std::max(from, to);
-        for (int k = low * low; k < high * high; k++)
-            EXPECT_TRUE(HeardOf(change, QAccessible::Button, IntToStr(k)))
+        for (int k = low * low; k < high * high; k++) {
+            const std::string tile = IntToStr(k);
+            EXPECT_TRUE(HeardOf(grows ? QAccessible::ObjectCreated : QAccessible::ObjectDestroyed,
+                                QAccessible::Button, tile))
                 << from << " to " << to << ": " << k;
-        EXPECT_TRUE(HeardOf(QAccessible::ObjectReorder, QAccessible::Table, "Board"));
+            EXPECT_FALSE(HeardOf(grows ? QAccessible::ObjectDestroyed : QAccessible::ObjectCreated,
+                                 QAccessible::Button, tile))
+                << from << " to " << to << ": " << k;
+        }
+        for (int k = 1; k < low * low; k++)
+            EXPECT_FALSE(HeardOf(QAccessible::ObjectCreated, QAccessible::Button, IntToStr(k)) ||
+                         HeardOf(QAccessible::ObjectDestroyed, QAccessible::Button, IntToStr(k)))
+                << "tile " << k << " stays on the board from " << from << " to " << to;
         EXPECT_EQ(BoardChildren(), Cells(to));
+    }
+}
+
+// After a deal, and after a new size, each tile that moved is told its own new place,
+// and nothing that did not change is told.
+TEST_F(ListeningTest, EveryTileThatMovedIsToldItsNewPlace) {
+    StartUp();
+    Settle();
+    for (const auto& [what, act] : std::vector<std::pair<std::string, std::function<void()>>>{
+             {"Start at 3 x 3", [&] { QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space); }},
+             {"size 8", [&] { w->N8x8->Click(); }},
+             {"Start at 8 x 8", [&] { QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space); }},
+             {"size 4", [&] { w->N4x4->Click(); }},
+         }) {
+        const int before = w->BtnPanel->AccessibleRows();
+        std::map<int, std::string> was;
+        for (int k = 1; k < before * before; k++)
+            was[k] = Text(Tile(k), QAccessible::Description);
+        act();
+        Settle(false);
+        const int n = w->BtnPanel->AccessibleRows();
+        int moved = 0;
+        for (int k = 1; k < n * n; k++) {
+            const std::string now = Text(Tile(k), QAccessible::Description);
+            // Told its new place, or, new on the board, told it is there: a screen reader
+            // then reads it afresh.
+            const bool told = std::any_of(heard.begin(), heard.end(), [&](const Heard& h) {
+                return h.name == IntToStr(k) &&
+                       ((h.type == QAccessible::DescriptionChanged && h.description == now) ||
+                        (h.type == QAccessible::ObjectCreated && k >= before * before));
+            });
+            if (was.count(k) && was[k] == now) {
+                EXPECT_FALSE(told) << what << ": tile " << k << " stayed at " << now;
+                continue;
+            }
+            moved++;
+            EXPECT_TRUE(told) << what << ": tile " << k << " moved to " << now;
+        }
+        EXPECT_GT(moved, n * n / 2) << what << ": the deal moved few tiles";
+        for (int k = std::max(n, before) * std::max(n, before); k <= 63; k++)
+            EXPECT_FALSE(HeardOf(QAccessible::DescriptionChanged, QAccessible::Button, IntToStr(k)))
+                << what << ": tile " << k << ", parked all along, has no place to tell of";
+        heard.clear();
     }
 }
 
@@ -326,8 +415,11 @@ TEST_F(AccessibleTest, NothingIsMadeToAnnounceWithoutAScreenReader) {
     QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space);
     for (int i = 0; i < 5; i++)
         QApplication::processEvents();
+    w->N8x8->Click();
+    w->N3x3->Click();
     EXPECT_EQ(AnnouncementsOf(w->Widget()), nullptr);
     EXPECT_EQ(Accessible(w)->childCount(), children) << "no status bar was made";
+    EXPECT_FALSE(ScreenReaderBusy()) << "no change waits to be told";
 }
 
 TEST_F(ListeningTest, TheWindowAnnouncesFromAStatusBarThatIsNeverShown) {

@@ -10,10 +10,12 @@
 #include "vcl/WindowSystem.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QFontInfo>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -722,6 +724,36 @@ TEST(MenuTest, CheckMarksFollowTheItemAndClickRunsTheHandlerOnce) {
     actions[0]->trigger();
     EXPECT_TRUE(size->Checked);
     EXPECT_TRUE(actions[0]->isChecked());
+
+    // A check item is checkable ticked or not, for a screen reader to say "not checked";
+    // a command is checkable only while ticked. Neither draws an empty box.
+    sound->CheckItem = true;
+    const struct {
+        bool checkItem, checked;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "check item " << c.checkItem << ", ticked " << c.checked);
+        size->CheckItem = c.checkItem;
+        size->Checked = c.checked;
+        EXPECT_EQ(actions[0]->isCheckable(), c.checkItem || c.checked);
+        EXPECT_EQ(actions[0]->isChecked(), c.checked);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(menu->Menu())->child(0);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->state().checkable, c.checkItem || c.checked);
+        EXPECT_EQ(read->state().checked, c.checked);
+        QStyleOptionMenuItem drawn;
+        drawn.initFrom(menu->Menu());
+        struct Probe : QMenu {
+            using QMenu::initStyleOption; // to take its address: it is protected
+        };
+        void (QMenu::*init)(QStyleOptionMenuItem*, const QAction*) const = &Probe::initStyleOption;
+        (menu->Menu()->*init)(&drawn, actions[0]);
+        EXPECT_EQ(drawn.checkType != QStyleOptionMenuItem::NotCheckable, c.checked)
+            << "a box is drawn only for a tick";
+    }
+    size->CheckItem = false;
+    size->Checked = true;
 
     // An item freed first leaves the menu.
     delete size;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -57,6 +58,52 @@ class EmptyCell : public QAccessibleInterface, public QAccessibleTableCellInterf
     int index;
 };
 
+// What a grid answers for a cell off its rows and columns. Qt's AT-SPI bridge asks the
+// table for such a cell (a screen reader that still holds a larger board's places does)
+// and uses the answer without checking it, so there is always one: it lies nowhere, is
+// no child of the grid, and spans nothing.
+class OffGridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+  public:
+    explicit OffGridCell(PanelWidget* Grid) : grid(Grid) {}
+
+    bool isValid() const override { return !grid.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return grid ? QAccessible::queryAccessibleInterface(grid.data()) : nullptr;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text) const override { return {}; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.invisible = true;
+        s.offscreen = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType T) override {
+        return T == QAccessible::TableCellInterface
+                   ? static_cast<QAccessibleTableCellInterface*>(this)
+                   : nullptr;
+    }
+
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return -1; }
+    int rowIndex() const override { return -1; }
+    int columnExtent() const override { return 0; }
+    int rowExtent() const override { return 0; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+  private:
+    QPointer<PanelWidget> grid;
+};
+
 // A panel as a screen reader sees it: the name, role and description its control
 // gives, a press for a panel that takes mouse presses while it lies on its parent, and
 // only the children that lie on it. A panel in the role of a grid is a table whose
@@ -69,6 +116,7 @@ class PanelAccessible : public QAccessibleWidget,
     ~PanelAccessible() override {
         for (QAccessible::Id id : emptyIds)
             QAccessible::deleteAccessibleInterface(id);
+        if (offGridId) QAccessible::deleteAccessibleInterface(offGridId);
     }
 
     PanelWidget* Panel() const { return static_cast<PanelWidget*>(widget()); }
@@ -151,15 +199,16 @@ class PanelAccessible : public QAccessibleWidget,
 
     int rowCount() const override { return IsGrid() ? Control()->AccessibleRows() : 0; }
     int columnCount() const override { return IsGrid() ? Control()->AccessibleColumns() : 0; }
+    // Never null: a place off the grid has the stand-in cell.
     QAccessibleInterface* cellAt(int Row, int Column) const override {
-        if (Row < 0 || Column < 0 || Row >= rowCount() || Column >= columnCount()) return nullptr;
+        if (Row < 0 || Column < 0 || Row >= rowCount() || Column >= columnCount()) return OffGrid();
         const QPoint place(Column, Row);
         for (QWidget* w : Shown())
             if (PlaceOf(w) == place) return QAccessible::queryAccessibleInterface(w);
         const std::vector<QPoint> empty = EmptyPlaces();
         for (size_t k = 0; k < empty.size(); k++)
             if (empty[k] == place) return Empty(static_cast<int>(k));
-        return nullptr;
+        return OffGrid();
     }
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
@@ -178,14 +227,14 @@ class PanelAccessible : public QAccessibleWidget,
     bool unselectRow(int) override { return false; }
     bool unselectColumn(int) override { return false; }
     // Something on the grid changed: at the end of this turn of the event loop, tell a
-    // screen reader which empty cells moved, appeared or went.
+    // screen reader which cells appeared or went, and which empty cells moved.
     void modelChange(QAccessibleTableModelChangeEvent*) override {
         if (notePending) return;
         notePending = true;
         QTimer::singleShot(0, widget(), [grid = Panel()] {
             if (auto* a =
                     dynamic_cast<PanelAccessible*>(QAccessible::queryAccessibleInterface(grid)))
-                a->NoteEmptyCells();
+                a->NoteCells();
         });
     }
 
@@ -242,10 +291,18 @@ class PanelAccessible : public QAccessibleWidget,
     }
     // The k-th empty cell's object, made when first asked for.
     QAccessibleInterface* Empty(int K) const {
+        return QAccessible::accessibleInterface(EmptyId(K));
+    }
+    QAccessible::Id EmptyId(int K) const {
         while (static_cast<int>(emptyIds.size()) <= K)
             emptyIds.push_back(QAccessible::registerAccessibleInterface(
                 new EmptyCell(Panel(), static_cast<int>(emptyIds.size()))));
-        return QAccessible::accessibleInterface(emptyIds[static_cast<size_t>(K)]);
+        return emptyIds[static_cast<size_t>(K)];
+    }
+    QAccessibleInterface* OffGrid() const {
+        if (!offGridId)
+            offGridId = QAccessible::registerAccessibleInterface(new OffGridCell(Panel()));
+        return QAccessible::accessibleInterface(offGridId);
     }
 
   private:
@@ -270,34 +327,55 @@ class PanelAccessible : public QAccessibleWidget,
         return shown;
     }
 
-    // Tells what changed of the empty cells since last told: one that moved has a new
-    // description, one that appeared or went is shown or hidden, and the grid's list of
-    // children changed with them. Nothing is told while the panel is hidden.
-    void NoteEmptyCells() {
+    // Tells what changed of the cells since last told: the cells that went are taken from
+    // the grid's children and those that came are added (so that a screen reader that
+    // keeps the list of children keeps it right), and an empty cell that moved has a new
+    // description. Nothing is told while the panel is hidden.
+    void NoteCells() {
         notePending = false;
         if (!ScreenReaderListens() || !widget()->isVisible()) return;
+        std::vector<QAccessible::Id> children;
+        for (QWidget* w : Shown())
+            children.push_back(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(w)));
         const std::vector<QPoint> now = EmptyPlaces();
-        const size_t before = noted.size();
-        for (size_t k = 0; k < std::max(before, now.size()); k++) {
-            QAccessibleInterface* cell = Empty(static_cast<int>(k));
-            if (k >= before || k >= now.size()) {
-                QAccessibleEvent shown(cell, k < now.size() ? QAccessible::ObjectShow
-                                                            : QAccessible::ObjectHide);
-                Tell(shown);
-            } else if (noted[k] != now[k]) {
-                QAccessibleEvent described(cell, QAccessible::DescriptionChanged);
-                Tell(described);
+        for (size_t k = 0; k < now.size(); k++)
+            children.push_back(EmptyId(static_cast<int>(k)));
+        auto among = [](const std::vector<QAccessible::Id>& List, QAccessible::Id Id) {
+            return std::find(List.begin(), List.end(), Id) != List.end();
+        };
+        // A tile that comes or goes is told as a child added or taken, and of nothing else
+        // (a tile taken is forgotten: see TellNow), which keeps the count of events low.
+        auto tile = [](QAccessible::Id Id) {
+            QAccessibleInterface* object = QAccessible::accessibleInterface(Id);
+            return object ? qobject_cast<QWidget*>(object->object()) : nullptr;
+        };
+        for (QAccessible::Id id : notedChildren)
+            if (!among(children, id)) {
+                if (IsEmptyCell(id)) TellSoon(id, QAccessible::ObjectHide);
+                QWidget* gone = tile(id);
+                if (TellSoon(id, QAccessible::ObjectDestroyed) && gone) ForgetChanges(gone);
             }
-        }
-        if (before != now.size()) {
-            QAccessibleEvent reordered(widget(), QAccessible::ObjectReorder);
-            Tell(reordered);
-        }
+        for (QAccessible::Id id : children)
+            if (!among(notedChildren, id)) {
+                QWidget* come = tile(id);
+                if (TellSoon(id, QAccessible::ObjectCreated) && come) ForgetChanges(come);
+                if (IsEmptyCell(id)) TellSoon(id, QAccessible::ObjectShow);
+            }
+        for (size_t k = 0; k < std::min(noted.size(), now.size()); k++)
+            if (noted[k] != now[k])
+                TellSoon(EmptyId(static_cast<int>(k)), QAccessible::DescriptionChanged);
         noted = now;
+        notedChildren = std::move(children);
+    }
+
+    bool IsEmptyCell(QAccessible::Id Id) const {
+        return std::find(emptyIds.begin(), emptyIds.end(), Id) != emptyIds.end();
     }
 
     mutable std::vector<QAccessible::Id> emptyIds;
+    mutable QAccessible::Id offGridId = 0;
     std::vector<QPoint> noted; // the empty cells as a screen reader was last told of them
+    std::vector<QAccessible::Id> notedChildren; // and the children
     bool notePending = false;
 };
 
@@ -380,4 +458,5 @@ void InstallAccessibility() {
     if (installed) return;
     installed = true;
     QAccessible::installFactory(Factory);
+    InstallScreenReaderFilter();
 }

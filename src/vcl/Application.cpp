@@ -6,6 +6,7 @@
 #include "vcl/ErrorBox.h"
 #include "vcl/MMSystem.h"
 #include "vcl/Resources.h"
+#include "vcl/ScreenReader.h"
 #include "vcl/Translate.h"
 #include "vcl/Widgets.h"
 #include "vcl/WindowSystem.h"
@@ -271,6 +272,7 @@ bool TApplication::Terminated() const {
 }
 
 void TApplication::ProcessMessages() {
+    const TScreenReaderHold hold;
     QCoreApplication::processEvents();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QStyleOptionMenuItem>
 
 #include <algorithm>
 #include <vector>
@@ -11,6 +12,19 @@ struct TMenuItem::Impl {
     std::unique_ptr<QAction> action;
     TPopupMenu* menu = nullptr; // the menu that lists the item, if any
 };
+
+namespace {
+// A menu that draws no empty box beside an unticked check item: such an item looks as
+// a plain one does, while a screen reader still reads it as a check item.
+class MenuWidget : public QMenu {
+  protected:
+    void initStyleOption(QStyleOptionMenuItem* Option, const QAction* Action) const override {
+        QMenu::initStyleOption(Option, Action);
+        if (Option->checkType != QStyleOptionMenuItem::NotCheckable && !Option->checked)
+            Option->checkType = QStyleOptionMenuItem::NotCheckable;
+    }
+};
+} // namespace
 
 struct TPopupMenu::Impl {
     std::unique_ptr<QMenu> menu;
@@ -43,20 +57,25 @@ void TMenuItem::SetChecked(bool V) {
     Sync();
 }
 
+void TMenuItem::SetCheckItem(bool V) {
+    checkItem = V;
+    Sync();
+}
+
 void TMenuItem::Click() {
     d->action->trigger();
 }
 
 void TMenuItem::Sync() {
-    // "&" marks the mnemonic in Qt as well. Only a ticked item is checkable, so an
-    // unticked one shows no empty box.
+    // "&" marks the mnemonic in Qt as well. A check item is checkable ticked or not, so
+    // that a screen reader says "not checked" of it; the menu draws no empty box.
     d->action->setText(QString::fromStdString(caption));
-    d->action->setCheckable(checked);
+    d->action->setCheckable(checked || checkItem);
     d->action->setChecked(checked);
 }
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), d(std::make_unique<Impl>()) {
-    d->menu = std::make_unique<QMenu>();
+    d->menu = std::make_unique<MenuWidget>();
 }
 
 TPopupMenu::~TPopupMenu() {

@@ -13,8 +13,14 @@ class TMenuItem : public TComponent {
     void SetCaption(String V);
     bool GetChecked() const { return checked; }
     void SetChecked(bool V);
+    // Whether the item is one that is ticked or not (a choice, a switch), which a screen
+    // reader then reads as "checked" or "not checked"; an item that is not, a command,
+    // is read as a plain item unless it is ticked. Either way only a tick is drawn.
+    bool GetCheckItem() const { return checkItem; }
+    void SetCheckItem(bool V);
     Property<TMenuItem, String, &TMenuItem::GetCaption, &TMenuItem::SetCaption> Caption{this};
     Property<TMenuItem, bool, &TMenuItem::GetChecked, &TMenuItem::SetChecked> Checked{this};
+    Property<TMenuItem, bool, &TMenuItem::GetCheckItem, &TMenuItem::SetCheckItem> CheckItem{this};
     TNotifyEvent OnClick;
     // Chooses the item, as the player does from the menu.
     void Click();
@@ -24,6 +30,7 @@ class TMenuItem : public TComponent {
     void Sync();
     String caption;
     bool checked = false;
+    bool checkItem = false;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

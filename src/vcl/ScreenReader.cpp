@@ -9,42 +9,177 @@
 
 #include <deque>
 #include <utility>
-#include <vector>
 
 namespace {
 
 std::function<void(QAccessibleEvent*)> Observer;
+QAccessible::UpdateHandler Before = nullptr; // the handler that was there before ours
 
-void Send(QWidget* Widget, QAccessible::Event Type) {
-    QAccessibleEvent event(Widget, Type);
-    Tell(event);
+// Hands an event to the observer and to the screen readers, past our own handler.
+void Forward(QAccessibleEvent* Event) {
+    if (Observer) Observer(Event);
+    if (!QAccessible::isActive()) return;
+    const QAccessible::UpdateHandler ours = QAccessible::installUpdateHandler(Before);
+    QAccessible::updateAccessibility(Event);
+    QAccessible::installUpdateHandler(ours);
 }
 
 void Send(QAccessibleInterface* Interface, QAccessible::Event Type) {
     QAccessibleEvent event(Interface, Type);
-    Tell(event);
+    Forward(&event);
 }
 
-// Changes told once at the end of the turn of the event loop, however often they came
-// in it: a deal moves every tile, a size change parks dozens, and a screen reader that
-// is flooded with events drops the ones it finds least urgent, announcements among them.
+// A change told soon: of a widget, or of an object no widget stands behind, by its id.
+// A change of visibility remembers whether the widget was seen before it; a change of a
+// widget's name or description is told only when the text differs from the one last told.
 struct Change {
-    QPointer<QWidget> widget;
-    QAccessible::Event type;
+    QPointer<QObject> object;
+    QAccessible::Id id = 0;
+    QAccessible::Event type = QAccessible::InvalidEvent;
+    bool seenBefore = false;
 };
-std::vector<Change> soon;
 
-void SendSoon(QWidget* Widget, QAccessible::Event Type) {
-    if (!QCoreApplication::instance()) return Send(Widget, Type); // no event loop to wait for
-    for (const Change& c : soon)
-        if (c.widget == Widget && c.type == Type) return;
-    if (soon.empty())
-        QTimer::singleShot(0, QCoreApplication::instance(), [] {
-            const std::vector<Change> due = std::exchange(soon, {});
-            for (const Change& c : due)
-                if (c.widget && ScreenReaderListens()) Send(c.widget, c.type);
-        });
-    soon.push_back({Widget, Type});
+constexpr QAccessible::Event VisibilityChanged = QAccessible::ObjectShow;
+
+// Changes wait for the end of the turn of the event loop and are then told once each,
+// however often they came in it, a few at a time: a deal moves every tile, a size change
+// brings or parks dozens, and a screen reader that is flooded with events drops the ones
+// it finds least urgent, announcements among them (Orca starts at 50 waiting events).
+constexpr size_t ToldAtOnce = 8;
+int pauseMs = 250;
+std::deque<Change> soon;
+bool flushing = false;
+
+void SayPending(); // the announcements made in this turn, first of all
+
+bool Seen(const QWidget* Widget) {
+    return Widget->isVisibleTo(Widget->window()) && LiesOnParent(Widget, Widget->geometry());
+}
+
+QAccessibleInterface* InterfaceOf(const Change& C) {
+    if (C.id) return QAccessible::accessibleInterface(C.id);
+    return C.object ? QAccessible::queryAccessibleInterface(C.object.data()) : nullptr;
+}
+
+// Tells one change, if it still is one; returns whether anything was told.
+bool TellNow(const Change& C) {
+    if (!C.id && !C.object) return false; // gone meanwhile
+    if (C.type == VisibilityChanged && !C.id) {
+        auto* widget = qobject_cast<QWidget*>(C.object.data());
+        const bool seen = widget && Seen(widget);
+        if (!widget || seen == C.seenBefore) return false;
+        QAccessibleEvent event(widget, seen ? QAccessible::ObjectShow : QAccessible::ObjectHide);
+        Forward(&event);
+        return true;
+    }
+    // A widget off its parent is no child of it: its place, name and description wait
+    // until it is back, and are told then if they changed. (A screen reader that heard of
+    // it now would read its states, "not visible" among them, and keep them.)
+    if ((C.type == QAccessible::DescriptionChanged || C.type == QAccessible::NameChanged ||
+         C.type == QAccessible::LocationChanged) &&
+        !C.id)
+        if (auto* widget = qobject_cast<QWidget*>(C.object.data());
+            widget && !LiesOnParent(widget, widget->geometry()))
+            return false;
+    QAccessibleInterface* object = InterfaceOf(C);
+    if (!object) return false;
+    const char* told = C.type == QAccessible::NameChanged          ? "toldName"
+                       : C.type == QAccessible::DescriptionChanged ? "toldDescription"
+                                                                   : nullptr;
+    if (told && C.object) {
+        const QString text = object->text(
+            C.type == QAccessible::NameChanged ? QAccessible::Name : QAccessible::Description);
+        const QVariant before = C.object->property(told);
+        if (before.isValid() && before.toString() == text) return false;
+        C.object->setProperty(told, text);
+    }
+    if (C.object && !C.id) {
+        QAccessibleEvent event(C.object.data(), C.type);
+        Forward(&event);
+        return true;
+    }
+    Send(object, C.type);
+    // A screen reader keeps what it read of an object, "not visible" among its states,
+    // and Qt's AT-SPI bridge tells it when "showing" changes but never "visible": a
+    // widget taken from its parent's children is therefore forgotten here, so that when
+    // it comes back it is a new object, read afresh.
+    if (C.type == QAccessible::ObjectDestroyed)
+        if (auto* widget = qobject_cast<QWidget*>(object->object());
+            widget && !LiesOnParent(widget, widget->geometry()))
+            QAccessible::deleteAccessibleInterface(C.id);
+    return true;
+}
+
+int holds = 0; // TScreenReaderHold objects alive
+
+void Flush() {
+    if (holds > 0) { // told once the hold ends
+        flushing = false;
+        return;
+    }
+    SayPending();
+    size_t told = 0;
+    while (!soon.empty() && told < ToldAtOnce) {
+        const Change c = soon.front();
+        soon.pop_front();
+        if (ScreenReaderListens() && TellNow(c)) told++;
+    }
+    flushing = !soon.empty();
+    if (flushing) QTimer::singleShot(pauseMs, QCoreApplication::instance(), Flush);
+}
+
+void FlushSoon() {
+    if (flushing || !QCoreApplication::instance()) return;
+    flushing = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), Flush);
+}
+
+bool Same(const Change& A, const Change& B) {
+    return A.type == B.type && A.id == B.id && A.object == B.object;
+}
+
+// Returns whether the change now waits to be told (or was told at once).
+bool TellSoon(Change C, bool First = false) {
+    if (!QCoreApplication::instance()) { // no event loop to wait for
+        TellNow(C);
+        return true;
+    }
+    // An object made and unmade (or the other way round) before either was told: nothing
+    // changed for a screen reader.
+    const QAccessible::Event opposite =
+        C.type == QAccessible::ObjectCreated     ? QAccessible::ObjectDestroyed
+        : C.type == QAccessible::ObjectDestroyed ? QAccessible::ObjectCreated
+                                                 : QAccessible::InvalidEvent;
+    for (auto i = soon.begin(); i != soon.end(); ++i) {
+        if (Same(*i, C)) return true;
+        if (opposite != QAccessible::InvalidEvent && i->type == opposite && i->id == C.id &&
+            i->object == C.object) {
+            soon.erase(i);
+            return false;
+        }
+    }
+    if (First)
+        soon.push_front(C);
+    else
+        soon.push_back(C);
+    FlushSoon();
+    return true;
+}
+
+// Qt tells of every child of a widget hidden or shown with it. A panel hidden and shown
+// again within a turn of the event loop (as the board is for a deal) has changed nothing
+// a screen reader could see, so such changes wait for the end of the turn, and only a
+// change that lasted is told.
+void Filter(QAccessibleEvent* Event) {
+    if (!ScreenReaderListens()) return; // nobody to tell, nothing to keep
+    const QAccessible::Event type = Event->type();
+    if (type == QAccessible::ObjectShow || type == QAccessible::ObjectHide)
+        if (auto* widget = qobject_cast<QWidget*>(Event->object());
+            widget && !widget->isWindow() && widget->parentWidget()) {
+            TellSoon({widget, 0, VisibilityChanged, type == QAccessible::ObjectHide});
+            return;
+        }
+    Forward(Event);
 }
 
 // An object a screen reader knows of that no widget stands behind; it lies nowhere on
@@ -133,15 +268,15 @@ class Announcer : public QObject {
     void Add(const QString& Text) {
         if (Text.isEmpty()) return;
         if (pending.isEmpty())
-            QTimer::singleShot(0, this, [this] { Say(); });
+            speakers.push_back(this);
         else
             pending += QStringLiteral(". ");
         pending += Text;
+        FlushSoon();
     }
 
-  private:
-    // A screen reader may ask about a notice a while after it appeared.
-    static constexpr size_t NoticesKept = 8;
+    // The windows with something to say in this turn.
+    static std::vector<QPointer<Announcer>> speakers;
 
     // A new notice appears in the status bar.
     void Say() {
@@ -156,13 +291,28 @@ class Announcer : public QObject {
             QAccessible::deleteAccessibleInterface(notices.front());
             notices.pop_front();
         }
-        Send(notice, QAccessible::ObjectShow);
+        // Said before the changes that wait with it, which a screen reader cares less for.
+        TellSoon({nullptr, bar->last, QAccessible::ObjectShow}, true);
     }
+
+  private:
+    // A screen reader may ask about a notice a while after it appeared.
+    static constexpr size_t NoticesKept = 8;
 
     QString pending;
     QAccessible::Id barId = 0;
     std::deque<QAccessible::Id> notices; // the last few, newest last
 };
+
+std::vector<QPointer<Announcer>> Announcer::speakers;
+
+void SayPending() {
+    const std::vector<QPointer<Announcer>> due = std::exchange(Announcer::speakers, {});
+    // Each goes to the front of the changes to be told: the last said first, so the
+    // first said is told first.
+    for (auto i = due.rbegin(); i != due.rend(); ++i)
+        if (*i) (*i)->Say();
+}
 
 } // namespace
 
@@ -171,8 +321,46 @@ bool ScreenReaderListens() {
 }
 
 void Tell(QAccessibleEvent& Event) {
-    if (Observer) Observer(&Event);
-    QAccessible::updateAccessibility(&Event);
+    Forward(&Event);
+}
+
+void TellSoon(QWidget* Widget, QAccessible::Event Type) {
+    if (Widget && ScreenReaderListens()) TellSoon({Widget, 0, Type});
+}
+
+bool TellSoon(QAccessible::Id Object, QAccessible::Event Type) {
+    return Object && ScreenReaderListens() && TellSoon({nullptr, Object, Type});
+}
+
+void ForgetChanges(QWidget* Widget) {
+    std::erase_if(soon, [Widget](const Change& C) { return !C.id && C.object == Widget; });
+    QAccessibleInterface* object = QAccessible::queryAccessibleInterface(Widget);
+    if (!object) return;
+    Widget->setProperty("toldName", object->text(QAccessible::Name));
+    Widget->setProperty("toldDescription", object->text(QAccessible::Description));
+}
+
+TScreenReaderHold::TScreenReaderHold() {
+    holds++;
+}
+
+TScreenReaderHold::~TScreenReaderHold() {
+    if (--holds == 0 && ScreenReaderBusy()) FlushSoon();
+}
+
+bool ScreenReaderBusy() {
+    return !soon.empty() || !Announcer::speakers.empty();
+}
+
+void SetScreenReaderPause(int Ms) {
+    pauseMs = Ms;
+}
+
+void InstallScreenReaderFilter() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    Before = QAccessible::installUpdateHandler(Filter);
 }
 
 void SetScreenReaderObserver(std::function<void(QAccessibleEvent* Event)> AObserver) {
@@ -185,7 +373,7 @@ bool LiesOnParent(const QWidget* Widget, const QRect& Geometry) {
 }
 
 void AnnounceNameChange(QWidget* Widget) {
-    if (Widget && ScreenReaderListens()) Send(Widget, QAccessible::NameChanged);
+    TellSoon(Widget, QAccessible::NameChanged);
 }
 
 void AnnounceMove(QWidget* Widget, const QRect& Old, bool Described) {
@@ -193,15 +381,11 @@ void AnnounceMove(QWidget* Widget, const QRect& Old, bool Described) {
     const QRect now = Widget->geometry();
     if (now == Old) return;
     const bool was = LiesOnParent(Widget, Old), is = LiesOnParent(Widget, now);
-    if (was != is) {
-        Send(Widget, is ? QAccessible::ObjectShow : QAccessible::ObjectHide);
-        SendSoon(Widget->parentWidget(), QAccessible::ObjectReorder);
-    }
-    Send(Widget, QAccessible::LocationChanged);
-    if (Described) SendSoon(Widget, QAccessible::DescriptionChanged);
+    if (was != is) TellSoon({Widget, 0, VisibilityChanged, was});
+    if (was || is) TellSoon(Widget, QAccessible::LocationChanged);
+    if (Described) TellSoon(Widget, QAccessible::DescriptionChanged);
     AnnounceCellsChanged(Widget->parentWidget());
 }
-
 void AnnounceCellsChanged(QWidget* Widget) {
     if (!Widget || !ScreenReaderListens()) return;
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Widget);

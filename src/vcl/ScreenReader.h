@@ -1,5 +1,6 @@
 #pragma once
 // Tells a listening screen reader what changed on screen; private to the platform layer.
+#include <QAccessible>
 #include <QRect>
 #include <QString>
 
@@ -17,9 +18,38 @@ class QAccessibleEvent;
 // Whether a screen reader listens: the desktop's accessibility service is active, or an
 // observer is set.
 bool ScreenReaderListens();
-// Hands an event to a listening screen reader (and to the observer).
+// Hands an event to a listening screen reader (and to the observer) at once.
 void Tell(QAccessibleEvent& Event);
-// Hears every event the layer tells screen readers, for tests; while one is set, a
+// Tells a listening screen reader of a change of a widget, or of an object no widget
+// stands behind (by its id), at the end of this turn of the event loop, once however
+// often it came, and a few changes at a time; a name or description is told only when it
+// differs from the one last told. An object made and unmade before either was told is
+// not told of at all.
+void TellSoon(QWidget* Widget, QAccessible::Event Type);
+// Returns whether the change waits to be told, or was told at once.
+bool TellSoon(QAccessible::Id Object, QAccessible::Event Type);
+// A widget that a screen reader is to be told came on its parent's children, or went:
+// what waits to be told of it is dropped, since a new child is read afresh and one that
+// went is not read at all, and its name and description count as told.
+void ForgetChanges(QWidget* Widget);
+// While one lives, the changes wait: a turn of the event loop run from inside a handler
+// (ProcessMessages) does not end the change the handler is making.
+class TScreenReaderHold {
+  public:
+    TScreenReaderHold();
+    ~TScreenReaderHold();
+    TScreenReaderHold(const TScreenReaderHold&) = delete;
+    TScreenReaderHold& operator=(const TScreenReaderHold&) = delete;
+};
+// Whether changes still wait to be told.
+bool ScreenReaderBusy();
+// The pause between one few changes told and the next (250 ms unless set), for tests.
+void SetScreenReaderPause(int Ms);
+// Lets a child widget's being hidden and shown again within one turn of the event loop,
+// as Qt tells of it, reach a screen reader only as the change that lasted; the
+// application calls it once.
+void InstallScreenReaderFilter();
+// Hears every event the layer hands screen readers, for tests; while one is set, a
 // screen reader counts as listening. An empty function removes it.
 void SetScreenReaderObserver(std::function<void(QAccessibleEvent* Event)> Observer);
 

@@ -291,14 +291,14 @@ def screen_reader(ctx):
             % (free, view.tiles()["empty"], place(four.empty, 4)),
         )
         check(view.counter["name"] == "Moves: 0", "the counter after the deal reads %r" % view.counter["name"])
-        wait_shown(reader, "tiles 9 to 15 to be announced shown", range(9, 16), 1)
+        wait_shown(reader, "tiles 9 to 15 to be announced added to the board", range(9, 16), 1)
 
         # A client keeps the 4x4 board's cells; back at size 3, tiles 9 to 15 are announced
-        # hidden, and the client's presses on them move nothing and count nothing.
-        reader.ask(op="hold", app=APP, path=view.board_path)
+        # taken from the board, and the client's presses on them move nothing and count nothing.
+        held = reader.ask(op="hold", app=APP, path=view.board_path)["paths"]
         choose_size(game, four, 3)
         three = wait_board(game, 3, placed=True)
-        wait_shown(reader, "tiles 9 to 15 to be announced hidden", range(9, 16), 0)
+        wait_shown(reader, "tiles 9 to 15 to be announced taken from the board", range(9, 16), 0, held)
         for k in range(9, 16):
             done = reader.ask(op="press held", name=str(k))
             check(not done["done"], "the press on tile %d, parked off the 3x3 board, was taken" % k)
@@ -309,6 +309,130 @@ def screen_reader(ctx):
             lambda img: Board(img, three.origin, 3, three.empty).picture(),
             three.picture(),
             "the 3x3 board to stay as it was after the presses on parked tiles",
+        )
+        game.close_and_wait()
+    finally:
+        reader.close()
+
+
+INT_MIN, INT_MAX = -(2**31), 2**31 - 1
+# Places and child indexes off a 4 x 4 board, as a client that kept a larger board's, or
+# a careless one, asks for them.
+OFF_PLACES = [(-1, -1), (0, 4), (0, -1), (4, 0), (4, 4), (1000, 1000), (INT_MIN, INT_MAX)]
+OFF_INDEXES = [-1, 16, 17, 1000, INT_MIN, INT_MAX]
+ODD_OFFSETS = [-1, 1000, INT_MIN, INT_MAX]
+BAD_COORDS = 99  # no such kind of coordinates
+
+
+def odd_calls():
+    """(interface, method, signature, arguments) of every method of the interfaces the
+    game's objects offer, with arguments out of range."""
+    a = "org.a11y.atspi."
+    calls = []
+    for r, c in OFF_PLACES:
+        for method in ("IsSelected", "GetRowExtentAt", "GetColumnExtentAt", "GetAccessibleAt", "GetIndexAt"):
+            calls.append((a + "Table", method, "(ii)", [r, c]))
+    for i in OFF_INDEXES:
+        for method in (
+            "GetRowAtIndex", "GetColumnAtIndex", "GetRowColumnExtentsAtIndex", "GetRowHeader", "GetColumnHeader",
+            "GetRowDescription", "GetColumnDescription", "IsRowSelected", "IsColumnSelected", "AddRowSelection",
+            "AddColumnSelection", "RemoveRowSelection", "RemoveColumnSelection",
+        ):
+            calls.append((a + "Table", method, "(i)", [i]))
+        calls += [(a + "Accessible", "GetChildAtIndex", "(i)", [i])]
+        for method in ("DoAction", "GetName", "GetDescription", "GetKeyBinding", "GetLocalizedName"):
+            calls.append((a + "Action", method, "(i)", [i]))
+    for method in ("GetRowSpan", "GetColumnSpan", "GetPosition", "GetRowColumnSpan", "GetTable"):
+        calls.append((a + "TableCell", method, None, []))
+    for method in ("GetCaption", "GetSummary", "GetNRows", "GetNColumns", "GetSelectedRows", "GetSelectedColumns"):
+        calls.append((a + "Table", method, None, []))
+    for o in ODD_OFFSETS:
+        calls += [
+            (a + "Text", "GetText", "(ii)", [o, -o if o > INT_MIN else 0]),
+            (a + "Text", "GetCharacterAtOffset", "(i)", [o]),
+            (a + "Text", "GetTextAtOffset", "(iu)", [o, BAD_COORDS]),
+            (a + "Text", "GetStringAtOffset", "(iu)", [o, BAD_COORDS]),
+            (a + "Text", "GetCharacterExtents", "(iu)", [o, BAD_COORDS]),
+            (a + "Text", "GetRangeExtents", "(iiu)", [o, 5, BAD_COORDS]),
+            (a + "Text", "GetOffsetAtPoint", "(iiu)", [o, o, BAD_COORDS]),
+            (a + "Text", "GetAttributeRun", "(ib)", [o, True]),
+            (a + "Text", "GetSelection", "(i)", [o]),
+            (a + "Text", "AddSelection", "(ii)", [o, 3]),
+            (a + "Text", "SetSelection", "(iii)", [o, o, 2]),
+            (a + "Text", "RemoveSelection", "(i)", [o]),
+            (a + "Text", "SetCaretOffset", "(i)", [o]),
+            (a + "Component", "Contains", "(iiu)", [o, o, BAD_COORDS]),
+            (a + "Component", "GetAccessibleAtPoint", "(iiu)", [o, -o if o > INT_MIN else 0, 0]),
+            (a + "Component", "GetAccessibleAtPoint", "(iiu)", [o, o, BAD_COORDS]),
+            (a + "Component", "SetExtents", "(iiiiu)", [o, o, o, o, 0]),
+            (a + "Component", "SetPosition", "(iiu)", [o, o, BAD_COORDS]),
+            (a + "Component", "SetSize", "(ii)", [o, o]),
+            (a + "Component", "ScrollToPoint", "(uii)", [BAD_COORDS, o, o]),
+        ]
+    calls += [
+        (a + "Component", "GetExtents", "(u)", [BAD_COORDS]),
+        (a + "Component", "GetPosition", "(u)", [BAD_COORDS]),
+        (a + "Component", "ScrollTo", "(u)", [BAD_COORDS]),
+        ("org.freedesktop.DBus.Properties", "Get", "(ss)", [a + "Value", "CurrentValue"]),
+        ("org.freedesktop.DBus.Properties", "Set", "(ssv)", [a + "Value", "CurrentValue", GLIB_DOUBLE_MAX]),
+    ]
+    return calls
+
+
+GLIB_DOUBLE_MAX = {"double": 1.7e308}  # the probe makes it a variant
+
+
+def odd_screen_reader_calls(ctx):
+    """Every method of the table, table cell, action, text, value and component
+    interfaces, as far as each object offers them, called over AT-SPI with places,
+    indexes and offsets out of range on the board, a tile, the empty cell, the counter, a
+    button and the window of a 4 x 4 board: each is answered (with a reply or a refusal, never by a crash or a hang), and
+    afterwards the game runs with its board and count unchanged."""
+    reader = ScreenReader(ctx.x, ctx.out)
+    try:
+        game = ctx.game()
+        game.launcher = reader.launcher()
+        game.start()
+        board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
+        choose_size(game, board, 4)
+        four = wait_board(game, 4, placed=True)
+        view = wait_view(reader, "the 4x4 board's sixteen cells", lambda v: len(v.tiles()) == 16)
+        tiles = view.tiles()
+        counter_path = find(view.window, lambda n: n["name"].startswith("Moves: "), (0,))[1]
+        start_path = find(view.window, lambda n: n["name"] == "Start", (0,))[1]
+        objects = {
+            "board": view.board_path,
+            "tile": view.tile_path("5"),
+            "empty cell": view.tile_path("empty"),
+            "counter": counter_path,
+            "Start": start_path,
+            "window": [0],
+        }
+        refused = {}
+        for what, path in objects.items():
+            offered = set(reader.ask(op="call", app=APP, path=path, method="GetInterfaces")["interfaces"])
+            for interface, method, signature, args in odd_calls():
+                # A property is asked of the interface it belongs to.
+                if (args[0] if interface.endswith(".Properties") else interface) not in offered:
+                    continue
+                got = reader.ask(op="call", app=APP, path=path, interface=interface, method=method,
+                                 signature=signature, args=args)
+                call = "%s %s.%s%s" % (what, interface.rsplit(".", 1)[-1], method, tuple(args))
+                check(game.running(), "the game ended at %s" % call)
+                check("Timeout" not in got.get("refused", "") and "NoReply" not in got.get("refused", ""),
+                      "no answer to %s: %s" % (call, got))
+                if "refused" in got:
+                    refused[call] = got["refused"]
+        print("%d calls refused, e.g. %s" % (len(refused), list(refused.items())[:3]))
+        after = wait_view(reader, "the board after the calls", lambda v: True)
+        check(after.tiles() == tiles, "the calls changed the board: %s, then %s" % (tiles, after.tiles()))
+        check(read_counter(reader) == "Moves: 0", "the calls counted moves: %s" % read_counter(reader))
+        sync_with_menu(game, *four.center(0))
+        wait_picture(
+            game,
+            lambda img: Board(img, four.origin, 4, four.empty).picture(),
+            four.picture(),
+            "the 4x4 board to look as it did before the calls",
         )
         game.close_and_wait()
     finally:
@@ -331,14 +455,19 @@ def wait_moved(reader, tile, place, moves):
     )
 
 
-def wait_shown(reader, what, tiles, shown):
-    """Waits until each of the tiles has been announced shown (1) or hidden (0)."""
+def wait_shown(reader, what, tiles, shown, paths=None):
+    """Waits until each of the tiles has been announced added to the board's children
+    (shown 1) or taken from them (0); a tile taken may be gone by the time its name is
+    asked, so it is known by its object path (from paths: {name: path})."""
     heard = []
+    change = "object:children-changed:" + ("add" if shown else "remove")
 
     def probe():
         heard.extend(reader.ask(op="events")["events"])
-        got = {e.get("name") for e in heard if e["type"].endswith(":showing") and e.get("detail1") == shown}
-        return {str(k) for k in tiles} <= got
+        told = [e for e in heard if e["type"].startswith(change) and e.get("name") == "Board"]
+        if paths:
+            return {paths[str(k)] for k in tiles} <= {e.get("child path") for e in told}
+        return {str(k) for k in tiles} <= {e.get("child") for e in told}
 
     wait_until(probe, what, seen=lambda: heard)
 
@@ -351,4 +480,5 @@ def read_counter(reader):
 SCENARIOS = {
     "arrow_keys": arrow_keys,
     "screen_reader": screen_reader,
+    "odd_screen_reader_calls": odd_screen_reader_calls,
 }

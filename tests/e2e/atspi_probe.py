@@ -17,12 +17,19 @@ that the bus starts share that stdout, so each line of ours begins with REPLY:
                                   its rows, columns, and each cell's name and description
     {"op": "hold", "app": NAME, "path": [...]}
                                   keeps the children of the object at that path, by name, as
-                                  a screen reader keeps what it read
+                                  a screen reader keeps what it read; answers with their
+                                  names and object paths
     {"op": "press held", "name": N}
                                   runs the first action of that kept object, whatever it
                                   offers now
     {"op": "enable"}              sets org.a11y.Status IsEnabled, as a desktop does for a
                                   screen reader
+    {"op": "call", "app": NAME, "path": [...], "interface": I, "method": M,
+     "signature": "(ii)", "args": [...]}
+                                  calls a method of the object at that path straight over
+                                  the accessibility bus, whatever the object offers, and
+                                  answers with the reply or the error ("GetInterfaces":
+                                  the interfaces the object says it offers)
 """
 
 import json
@@ -42,6 +49,24 @@ LISTENED = (
 )
 events = []
 held = {}
+a11y = {}
+
+
+def accessibility_bus():
+    """The connection to the accessibility bus, where the applications' objects live."""
+    if "bus" not in a11y:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync(
+            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, GLib.VariantType("(s)"),
+            Gio.DBusCallFlags.NONE, -1, None,
+        ).unpack()[0]
+        a11y["bus"] = Gio.DBusConnection.new_for_address_sync(
+            address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None,
+            None,
+        )
+    return a11y["bus"]
 
 
 def application(name):
@@ -79,6 +104,12 @@ def on_event(event):
         events.append(
             {"type": event.type, "name": source.name, "description": source.description, "detail1": event.detail1}
         )
+        if event.type.startswith("object:children-changed"):
+            try:
+                events[-1]["child path"] = event.any_data.path
+                events[-1]["child"] = event.any_data.name
+            except Exception as error:  # a child taken may be gone by now
+                events[-1]["child error"] = str(error)
     except Exception as error:  # an object gone by now is no reason to stop listening
         events.append({"type": event.type, "error": str(error)})
 
@@ -126,12 +157,32 @@ def answer(request):
         acc = at_path(request["app"], request["path"])
         held.clear()
         held.update({c.name: c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None})
-        return {"held": sorted(held)}
+        return {"held": sorted(held), "paths": {name: c.path for name, c in held.items()}}
     if op == "press held":
         try:
             return {"done": bool(held[request["name"]].queryAction().doAction(0))}
         except Exception as error:  # refused: no such action, or no such object any more
             return {"done": False, "why": "%s: %s" % (type(error).__name__, error)}
+    if op == "call":
+        acc = at_path(request["app"], request["path"])
+        if acc is None:
+            return {"error": "no object at %s" % request["path"]}
+        if request["method"] == "GetInterfaces":  # what the object says it offers
+            reply = accessibility_bus().call_sync(
+                acc.app.bus_name, acc.path, "org.a11y.atspi.Accessible", "GetInterfaces", None, None,
+                Gio.DBusCallFlags.NONE, 5000, None,
+            )
+            return {"interfaces": reply.unpack()[0]}
+        values = [GLib.Variant("d", v["double"]) if isinstance(v, dict) else v for v in request["args"]]
+        args = GLib.Variant(request["signature"], tuple(values)) if values else None
+        try:
+            reply = accessibility_bus().call_sync(
+                acc.app.bus_name, acc.path, request["interface"], request["method"], args, None,
+                Gio.DBusCallFlags.NONE, 5000, None,
+            )
+            return {"reply": str(reply.unpack()) if reply is not None else None}
+        except GLib.Error as error:
+            return {"refused": error.message}
     if op == "enable":
         bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         bus.call_sync(

@@ -6,7 +6,7 @@ import re
 import shutil
 import subprocess
 
-from access import APP, ScreenReader, probe_python, wait_view
+from access import APP, ScreenReader, probe_python, read_counter, wait_view
 from harness import TIMEOUT, Failure, check, end_proc, wait_until
 from play import FIRST_BOARD, solve, wait_board
 
@@ -94,6 +94,26 @@ class Orca:
     def wait_said(self, text, since, timeout=None):
         """Waits until Orca has spoken text (its full stop aside) after the first since
         utterances; returns the utterances since then, up to and with that one."""
+        def found(said):
+            for i, line in enumerate(said):
+                if line.rstrip(". ") == text.rstrip(". "):
+                    return said[: i + 1]
+            return None
+
+        return self.wait_until_said(found, since, "Orca to say %r" % text, timeout)
+
+    def floods(self):
+        """What Orca's log says of events it dropped from its queue for a flood. (On a
+        busy machine Orca may also leave a change of a place it is not reading
+        unprocessed, which loses nothing: its cache has taken the change already.)"""
+        with open(self.log, errors="replace") as f:
+            return [line.strip() for line in f if "Pruning event queue" in line]
+
+    def next_said(self, since):
+        """Waits for the next utterance after the first since, and returns it."""
+        return self.wait_until_said(lambda said: said[0] if said else None, since, "Orca to say anything")
+
+    def wait_until_said(self, found, since, what, timeout=None):
         seen = {}
 
         def probe():
@@ -101,14 +121,9 @@ class Orca:
                 if proc.poll() is not None:
                     raise Failure("%s ended (see %s)" % (proc.args[0], self.log))
             said = seen["said"] = self.spoken()[since:]
-            for i, line in enumerate(said):
-                if line.rstrip(". ") == text.rstrip(". "):
-                    return said[: i + 1]
-            return None
+            return found(said)
 
-        return wait_until(
-            probe, "Orca to say %r" % text, timeout=timeout, seen=lambda: seen.get("said", "nothing yet")
-        )
+        return wait_until(probe, what, timeout=timeout, seen=lambda: seen.get("said", "nothing yet"))
 
     def stop(self):
         for proc in reversed(self.procs):
@@ -122,15 +137,94 @@ def place(cell, n=3):
 
 # The key that slides the tile at (its cell) - (the empty cell) into it, on a 3 x 3 board.
 ARROW_FOR_OFFSET = {1: "Left", -1: "Right", 3: "Up", -3: "Down"}
-# Orca's flat review on the desktop keyboard: the current line and the next one.
-REVIEW_LINE, REVIEW_NEXT = "KP_Up", "KP_Prior"
+# Orca's flat review on the desktop keyboard: the current line, the next one and the
+# one before.
+REVIEW_LINE, REVIEW_NEXT, REVIEW_PREVIOUS = "KP_Up", "KP_Prior", "KP_Home"
+
+
+# The menu's items, top to bottom.
+MENU = ["%dx%d" % (k, k) for k in range(3, 9)] + ["Save", "Open", "Sound"]
+
+
+def walk_menu(game, orca, size, steps):
+    """Walks down the open menu one item at a time, as a player does, each item read
+    before the next key: its name, and "checked" for the size in play and Sound (on),
+    for no other."""
+    for item in MENU[:steps]:
+        mark = orca.mark()
+        game.x.key("Down")
+        said = orca.wait_until_said(
+            lambda lines: next((line for line in lines if line.startswith(item)), None), mark, "Orca to read %s" % item
+        )
+        ticked = item in ("Sound", "%dx%d" % (size, size))
+        check(
+            said.rstrip(". ").endswith(" checked") == ticked and "not checked" not in said or not ticked and "not checked" in said,
+            "the menu item %s reads %r" % (item, said),
+        )
+
+
+def read_board_by_ear(game, reader, orca, n, since):
+    """After a new n x n board was announced: the board the screen shows, read through
+    the table interface, cell by cell, and row by row in flat review, which must agree
+    with it, the empty cell included; by then Orca has said the new board once since
+    its first since utterances."""
+    shown = wait_board(game, n)
+    view = wait_view(
+        reader,
+        "the %dx%d board's cells with the empty cell where the screen shows it" % (n, n),
+        lambda v: v.tiles().get("empty") == place(shown.empty, n) and len(v.tiles()) == n * n,
+    )
+    table = reader.ask(op="table", app=APP, path=view.board_path)
+    check(table["rows"] == n and table["columns"] == n, "the %dx%d board's table has %s" % (n, n, table))
+    names = [cell["name"] for row in table["cells"] for cell in row]
+    check(
+        sorted(names) == sorted([str(k) for k in range(1, n * n)] + ["empty"]) and names.index("empty") == shown.empty,
+        "the table reads %s; the screen shows the empty cell at %d" % (names, shown.empty),
+    )
+    for r, row in enumerate(table["cells"]):
+        for c, cell in enumerate(row):
+            check(cell["description"] == place(r * n + c, n), "cell %d,%d of %dx%d reads %s" % (r, c, n, n, cell))
+    # The game tells a screen reader of a new board a few changes at a time: review
+    # reads it from the top again until it reads every row as the table does. (On a busy
+    # machine Orca may answer a key too late, and the game then takes it as an arrow:
+    # each reading compares with the board and count as they are then.)
+    reviews = []
+
+    def reviewed():
+        cells = [cell["name"] for row in reader.ask(op="table", app=APP, path=view.board_path)["cells"] for cell in row]
+        lines = ["Start Options %s" % read_counter(reader)] + [" ".join(cells[r * n : r * n + n]) for r in range(n)]
+        # Up to the buttons' line first: review may stand anywhere on the window.
+        heard = []
+        for _ in range(n + 2):
+            mark = orca.mark()
+            game.x.key(REVIEW_PREVIOUS if heard else REVIEW_LINE)
+            heard.append(orca.next_said(mark))
+            if heard[-1].rstrip(". ") == lines[0]:
+                break
+        for line in lines[1:]:
+            mark = orca.mark()
+            game.x.key(REVIEW_NEXT)
+            heard.append(orca.next_said(mark))
+            if heard[-1].rstrip(". ") != line:
+                reviews.append(heard)
+                return False
+        return heard[-n - 1].rstrip(". ") == lines[0] or reviews.append(heard)
+
+    wait_until(
+        reviewed, "review to read the %dx%d board row by row as the table does" % (n, n), seen=lambda: reviews[-3:]
+    )
+    said = orca.spoken()[since:]
+    news = [line for line in said if line.startswith("New ")]
+    check(len(news) == 1, "the new board was announced %d times: %s" % (len(news), said))
 
 
 def orca_hears_the_game(ctx):
     """With Orca: the board read row by row in flat review, each move of the first board
     spoken (arrow keys and the press action by turns), the win with its count once,
-    "D", Start's deal; the board through the table interface; and Tab still moving
-    between Start and Options alone."""
+    "D", Start's deal; the board through the table interface; Tab still moving between
+    Start and Options alone; then sizes 4, 8 and 3 taken from the menu by keyboard and
+    Start's deal at 8 x 8, each said once, with every cell of the new board read in
+    review and through the table interface."""
     reader = ScreenReader(ctx.x, ctx.out)
     orca = None
     try:
@@ -209,6 +303,44 @@ def orca_hears_the_game(ctx):
             mark = orca.mark()
             game.x.key("Tab")
             orca.wait_said("%s push button" % button, mark)
+
+        # Sizes chosen from the menu by keyboard: each new board is said once, and then
+        # review and the table interface read every cell of it as the screen shows it.
+        # At 8 x 8 Start deals again, and review follows that deal too.
+        mark = orca.mark()
+        game.x.key("Tab")
+        orca.wait_said("Options push button", mark)
+        size = 3
+        for n in (4, 8, 3):
+            mark = orca.mark()
+            game.x.key("space")
+            game.wait_menu_open()
+            walk_menu(game, orca, size, n - 2)
+            game.x.key("Return")
+            game.wait_menu_closed()
+            size = n
+            orca.wait_said("New %d by %d board" % (n, n), mark)
+            read_board_by_ear(game, reader, orca, n, mark)
+            if n == 8:
+                mark = orca.mark()
+                game.x.key("shift+Tab")
+                orca.wait_said("Start push button", mark)
+                game.x.key("space")
+                orca.wait_said("New 8 by 8 board", mark)
+                read_board_by_ear(game, reader, orca, 8, mark)
+                mark = orca.mark()
+                game.x.key("Tab")
+                orca.wait_said("Options push button", mark)
+        # Every item of the menu, as Orca reads it: the sizes and Sound ticked or not,
+        # Save and Open plain.
+        game.x.key("space")
+        game.wait_menu_open()
+        walk_menu(game, orca, 3, len(MENU))
+        game.x.key("Escape")
+        game.wait_menu_closed()
+
+        floods = orca.floods()
+        check(not floods, "Orca was flooded with events: %s" % floods[:5])
         game.close_and_wait()
     finally:
         if orca:
