@@ -72,10 +72,6 @@ Jedes andere Argument wird ignoriert. Mehr im Handbuch: man 6 slide-puzzle
         <translation>das Wayland-Display „%1“ (WAYLAND_DISPLAY)</translation>
     </message>
     <message>
-        <source>QT_SCALE_FACTOR=&quot;%1&quot; ignored: a scale factor lies between 0.25 and 8</source>
-        <translation>QT_SCALE_FACTOR=&quot;%1&quot; wird ignoriert: Ein Skalierungsfaktor liegt zwischen 0,25 und 8</translation>
-    </message>
-    <message>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
         <translation>ein Display über die Plattform „%1“ (QT_QPA_PLATFORM)</translation>
     </message>
@@ -98,6 +94,22 @@ Jedes andere Argument wird ignoriert. Mehr im Handbuch: man 6 slide-puzzle
     <message>
         <source>Cannot find the path of the executable</source>
         <translation>Der Pfad des Programms ist nicht zu finden</translation>
+    </message>
+    <message>
+        <source>%1=&quot;%2&quot; ignored: %3</source>
+        <translation>%1=&quot;%2&quot; wird ignoriert: %3</translation>
+    </message>
+    <message>
+        <source>a scale factor lies between 0.25 and 8</source>
+        <translation>Ein Skalierungsfaktor liegt zwischen 0,25 und 8</translation>
+    </message>
+    <message>
+        <source>the scale factors together lie between 0.25 and 8</source>
+        <translation>Die Skalierungsfaktoren liegen zusammen zwischen 0,25 und 8</translation>
+    </message>
+    <message>
+        <source>with the scale factors, a font DPI lies between 24 and 768</source>
+        <translation>Mit den Skalierungsfaktoren liegt eine Schrift-DPI zwischen 24 und 768</translation>
     </message>
 </context>
 <context>

@@ -72,10 +72,6 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
         <translation>la pantalla Wayland «%1» (WAYLAND_DISPLAY)</translation>
     </message>
     <message>
-        <source>QT_SCALE_FACTOR=&quot;%1&quot; ignored: a scale factor lies between 0.25 and 8</source>
-        <translation>QT_SCALE_FACTOR=&quot;%1&quot; ignorado: un factor de escala está entre 0,25 y 8</translation>
-    </message>
-    <message>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
         <translation>una pantalla mediante la plataforma «%1» (QT_QPA_PLATFORM)</translation>
     </message>
@@ -98,6 +94,22 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
     <message>
         <source>Cannot find the path of the executable</source>
         <translation>No se encuentra la ruta del ejecutable</translation>
+    </message>
+    <message>
+        <source>%1=&quot;%2&quot; ignored: %3</source>
+        <translation>%1=&quot;%2&quot; ignorado: %3</translation>
+    </message>
+    <message>
+        <source>a scale factor lies between 0.25 and 8</source>
+        <translation>un factor de escala está entre 0,25 y 8</translation>
+    </message>
+    <message>
+        <source>the scale factors together lie between 0.25 and 8</source>
+        <translation>los factores de escala juntos están entre 0,25 y 8</translation>
+    </message>
+    <message>
+        <source>with the scale factors, a font DPI lies between 24 and 768</source>
+        <translation>con los factores de escala, un DPI de fuente está entre 24 y 768</translation>
     </message>
 </context>
 <context>

@@ -73,10 +73,6 @@ man 6 slide-puzzle
         <translation>l&apos;écran Wayland « %1 » (WAYLAND_DISPLAY)</translation>
     </message>
     <message>
-        <source>QT_SCALE_FACTOR=&quot;%1&quot; ignored: a scale factor lies between 0.25 and 8</source>
-        <translation>QT_SCALE_FACTOR=&quot;%1&quot; ignoré : un facteur d&apos;échelle est compris entre 0,25 et 8</translation>
-    </message>
-    <message>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
         <translation>un écran par la plateforme « %1 » (QT_QPA_PLATFORM)</translation>
     </message>
@@ -99,6 +95,22 @@ man 6 slide-puzzle
     <message>
         <source>Cannot find the path of the executable</source>
         <translation>Impossible de trouver le chemin de l&apos;exécutable</translation>
+    </message>
+    <message>
+        <source>%1=&quot;%2&quot; ignored: %3</source>
+        <translation>%1=&quot;%2&quot; ignoré : %3</translation>
+    </message>
+    <message>
+        <source>a scale factor lies between 0.25 and 8</source>
+        <translation>un facteur d&apos;échelle est compris entre 0,25 et 8</translation>
+    </message>
+    <message>
+        <source>the scale factors together lie between 0.25 and 8</source>
+        <translation>les facteurs d&apos;échelle ensemble sont compris entre 0,25 et 8</translation>
+    </message>
+    <message>
+        <source>with the scale factors, a font DPI lies between 24 and 768</source>
+        <translation>avec les facteurs d&apos;échelle, une résolution de police (DPI) est comprise entre 24 et 768</translation>
     </message>
 </context>
 <context>

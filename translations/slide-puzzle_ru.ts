@@ -71,10 +71,6 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>Wayland-дисплей «%1» (WAYLAND_DISPLAY)</translation>
     </message>
     <message>
-        <source>QT_SCALE_FACTOR=&quot;%1&quot; ignored: a scale factor lies between 0.25 and 8</source>
-        <translation>QT_SCALE_FACTOR=&quot;%1&quot; игнорируется: коэффициент масштаба должен быть от 0,25 до 8</translation>
-    </message>
-    <message>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
         <translation>дисплей через платформу «%1» (QT_QPA_PLATFORM)</translation>
     </message>
@@ -97,6 +93,22 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
     <message>
         <source>Cannot find the path of the executable</source>
         <translation>Не удаётся найти путь к исполняемому файлу</translation>
+    </message>
+    <message>
+        <source>%1=&quot;%2&quot; ignored: %3</source>
+        <translation>%1=&quot;%2&quot; игнорируется: %3</translation>
+    </message>
+    <message>
+        <source>a scale factor lies between 0.25 and 8</source>
+        <translation>коэффициент масштаба должен быть от 0,25 до 8</translation>
+    </message>
+    <message>
+        <source>the scale factors together lie between 0.25 and 8</source>
+        <translation>коэффициенты масштаба вместе должны быть от 0,25 до 8</translation>
+    </message>
+    <message>
+        <source>with the scale factors, a font DPI lies between 24 and 768</source>
+        <translation>с учётом коэффициентов масштаба DPI шрифта должен быть от 24 до 768</translation>
     </message>
 </context>
 <context>
