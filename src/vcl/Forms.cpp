@@ -6,11 +6,13 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMoveEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -237,8 +239,10 @@ void TFormWidget::SetClientSize(QSize Size) {
     // On a screen that scales it up, never larger than the screen can show at that scale:
     // such a window is never seen whole, and every pixel of it costs memory. Unscaled, a
     // size given is kept, larger than the screen or not.
-    if (const QScreen* s = screen();
-        s && s->devicePixelRatio() > 1 && !s->availableGeometry().isEmpty())
+    // (Not asked of the widget before it has a native window: asking it there left the
+    // window unmapped now and then under a window manager.)
+    const QScreen* s = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+    if (s && s->devicePixelRatio() > 1 && !s->availableGeometry().isEmpty())
         Size = Size.boundedTo(s->availableGeometry().size());
     fixedClient = Size;
     if (!InNormalState()) {

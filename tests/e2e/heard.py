@@ -109,9 +109,19 @@ class Orca:
         with open(self.log, errors="replace") as f:
             return [line.strip() for line in f if "Pruning event queue" in line]
 
-    def next_said(self, since):
+    def next_said(self, since, timeout=None):
         """Waits for the next utterance after the first since, and returns it."""
-        return self.wait_until_said(lambda said: said[0] if said else None, since, "Orca to say anything")
+        return self.wait_until_said(lambda said: said[0] if said else None, since, "Orca to say anything", timeout)
+
+    def wait_idle(self):
+        """Waits until Orca has taken every event it queued (by its log)."""
+
+        def idle():
+            with open(self.log, errors="replace") as f:
+                text = f.read()
+            return text.count("EVENT MANAGER: Queueing ") <= text.count("EVENT MANAGER: Dequeued ")
+
+        wait_until(idle, "Orca to take every event it queued")
 
     def wait_until_said(self, found, since, what, timeout=None):
         seen = {}
@@ -190,28 +200,41 @@ def read_board_by_ear(game, reader, orca, n, since):
     # each reading compares with the board and count as they are then.)
     reviews = []
 
+    def key(name):
+        """Presses a review key once Orca is idle, and returns what it then says, or
+        "": a key Orca answers too late reaches the game instead, where it may say
+        nothing."""
+        orca.wait_idle()
+        mark = orca.mark()
+        game.x.key(name)
+        try:
+            return orca.next_said(mark, timeout=TIMEOUT / 10)
+        except Failure:
+            return ""
+
     def reviewed():
-        cells = [cell["name"] for row in reader.ask(op="table", app=APP, path=view.board_path)["cells"] for cell in row]
-        lines = ["Start Options %s" % read_counter(reader)] + [" ".join(cells[r * n : r * n + n]) for r in range(n)]
-        # Up to the buttons' line first: review may stand anywhere on the window.
         heard = []
-        for _ in range(n + 2):
-            mark = orca.mark()
-            game.x.key(REVIEW_PREVIOUS if heard else REVIEW_LINE)
-            heard.append(orca.next_said(mark))
-            if heard[-1].rstrip(". ") == lines[0]:
+        for _ in range(n + 2):  # up to the buttons' line first: review may stand anywhere
+            heard.append(key(REVIEW_PREVIOUS if heard else REVIEW_LINE))
+            if heard[-1].startswith("Start Options"):
                 break
-        for line in lines[1:]:
-            mark = orca.mark()
-            game.x.key(REVIEW_NEXT)
-            heard.append(orca.next_said(mark))
-            if heard[-1].rstrip(". ") != line:
-                reviews.append(heard)
-                return False
-        return heard[-n - 1].rstrip(". ") == lines[0] or reviews.append(heard)
+        table = reader.ask(op="table", app=APP, path=view.board_path)["cells"]
+        lines = ["Start Options %s" % read_counter(reader)] + [" ".join(cell["name"] for cell in row) for row in table]
+        if heard[-1].rstrip(". ") == lines[0]:
+            for line in lines[1:]:
+                heard.append(key(REVIEW_NEXT))
+                if heard[-1].rstrip(". ") != line:
+                    break
+            else:
+                return True
+        reviews.append(heard)
+        return False
 
     wait_until(
-        reviewed, "review to read the %dx%d board row by row as the table does" % (n, n), seen=lambda: reviews[-3:]
+        reviewed,
+        "review to read the %dx%d board row by row as the table does" % (n, n),
+        timeout=3 * TIMEOUT,
+        seen=lambda: reviews[-3:],
     )
     said = orca.spoken()[since:]
     news = [line for line in said if line.startswith("New ")]
