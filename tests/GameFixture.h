@@ -9,6 +9,7 @@
 #include "vcl/IniFiles.h"
 #include "vcl/MMSystem.h"
 #include "vcl/Resources.h"
+#include "vcl/ScreenReader.h"
 #include "vcl/Windows.h"
 
 #include <QApplication>
@@ -26,6 +27,16 @@ struct SlideWindowProbe {
     static TPanel* LastTile(TSlideWindow* w) { return w->LastTile; }
     static auto& HomeCells(TSlideWindow* w) { return w->HomeCells; }
 };
+
+// Lets the changes for a screen reader that wait for the end of the turn, and those
+// told a few at a time after it, reach the observer.
+inline void DrainScreenReader() {
+    for (int round = 0; round < 3; round++) {
+        for (int i = 0; i < 5; i++)
+            QApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !ScreenReaderBusy(); }, 30000));
+    }
+}
 
 inline void WriteSettingsText(const std::string& text) {
     RemoveSettings();

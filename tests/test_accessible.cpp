@@ -242,16 +242,6 @@ void Hear(QAccessibleEvent* Event) {
                      object->text(QAccessible::Description).toStdString()});
 }
 
-// Lets the changes that wait for the end of the turn, and those told a few at a time
-// after it, reach the observer.
-void Drain() {
-    for (int round = 0; round < 3; round++) {
-        for (int i = 0; i < 5; i++)
-            QApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !ScreenReaderBusy(); }, 30000));
-    }
-}
-
 class ListeningTest : public AccessibleTest {
   protected:
     void SetUp() override {
@@ -268,7 +258,7 @@ class ListeningTest : public AccessibleTest {
     }
     // What was announced since last asked: the notices that appeared.
     std::vector<std::string> Announced() {
-        Drain(); // announcements wait for the end of the turn
+        DrainScreenReader(); // announcements wait for the end of the turn
         std::vector<std::string> said;
         for (const Heard& h : heard)
             if (h.type == QAccessible::ObjectShow && h.role == QAccessible::Notification)
@@ -278,7 +268,7 @@ class ListeningTest : public AccessibleTest {
     }
     // Lets the end of the turn come; forgets what was heard unless told to keep it.
     void Settle(bool Forget = true) {
-        Drain();
+        DrainScreenReader();
         if (Forget) heard.clear();
     }
     bool HeardOf(QAccessible::Event Type, QAccessible::Role Role, const std::string& Name) {

@@ -32,6 +32,7 @@ void Hear(QAccessibleEvent* Event) {
 class TranslatedTest : public GameTest {
   protected:
     void TearDown() override {
+        SetScreenReaderPause(250);
         SetScreenReaderObserver({});
         GameTest::TearDown();
         UseLanguage("en");
@@ -42,11 +43,11 @@ class TranslatedTest : public GameTest {
         GameTest::SetUp();
         announced.clear();
         SetScreenReaderObserver(Hear);
-        StartUp(); // 1 7 2 / 3 8 4 / 5 _ 6
+        SetScreenReaderPause(1); // the changes come a few at a time all the same
+        StartUp();               // 1 7 2 / 3 8 4 / 5 _ 6
     }
     std::vector<std::string> Announced() {
-        for (int i = 0; i < 5; i++)
-            QApplication::processEvents();
+        DrainScreenReader(); // announcements wait for the end of the turn
         std::vector<std::string> said;
         said.swap(announced);
         return said;
