@@ -82,6 +82,16 @@ def russian_window(ctx):
     window_in(ctx, "ru_RU.UTF-8", "Пятнашки", ("Пуск", "Опции"), "russian")
 
 
+def french_window(ctx):
+    """Under LANG=fr_FR.UTF-8 the window in French."""
+    window_in(ctx, "fr_FR.UTF-8", "Jeu de taquin", ("Jouer", "Options"), "french")
+
+
+def spanish_window(ctx):
+    """Under LANG=es_ES.UTF-8 the window in Spanish."""
+    window_in(ctx, "es_ES.UTF-8", "Rompecabezas deslizante", ("Jugar", "Opciones"), "spanish")
+
+
 def english_window(ctx):
     """Under LANG=C the captions are the English ones, measured the same way."""
     window_in(ctx, "C", "Slide Puzzle", ("Start", "Options"), "english")
@@ -167,5 +177,13 @@ def orca_hears_german(ctx):
 
 SCENARIOS = {
     f.__name__: f
-    for f in (german_window, russian_window, english_window, settings_in_any_language, orca_hears_german)
+    for f in (
+        german_window,
+        russian_window,
+        french_window,
+        spanish_window,
+        english_window,
+        settings_in_any_language,
+        orca_hears_german,
+    )
 }
