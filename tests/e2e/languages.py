@@ -122,29 +122,58 @@ def settings_in_any_language(ctx):
           "the settings read %r" % written["C.UTF-8"])
 
 
-def orca_hears_german(ctx):
-    """In a German session Orca speaks the game's words in German: each move of the first
-    board, solved with the arrow keys, with the tile's new place, the win with its count,
-    and "D" setting the count back."""
+# What Orca is to say in each language the game speaks there: its own ready phrase, then
+# the game's words.
+SPOKEN = {
+    "german": dict(
+        lang="de", locale="de_DE.UTF-8", ready="Bildschirmleser an.", title="Schiebepuzzle",
+        board="Spielfeld", counter="Züge: ", empty="leer", place="%d, Zeile %d, Spalte %d",
+        solved=". In %d Zügen gelöst", reset="Züge: 0", english=("row", "Solved", "Moves"),
+    ),
+    "french": dict(
+        lang="fr", locale="fr_FR.UTF-8", ready="Lecteur d’écran activé.", title="Jeu de taquin",
+        board="Plateau", counter="Coups : ", empty="vide", place="%d, ligne %d, colonne %d",
+        solved=". Résolu en %d coups", reset="Coups : 0", english=("row", "Solved", "Moves"),
+    ),
+    "spanish": dict(
+        lang="es", locale="es_ES.UTF-8", ready="Lector de pantalla activado.",
+        title="Rompecabezas deslizante", board="Tablero", counter="Movimientos: ", empty="vacía",
+        place="%d, fila %d, columna %d", solved=". Resuelto en %d movimientos",
+        reset="Movimientos: 0", english=("row", "Solved", "Moves:"),
+    ),
+}
+
+
+def orca_hears(ctx, language):
+    """In a session in another language Orca speaks the game's words in that language:
+    each move of the first board, solved with the arrow keys, with the tile's new place,
+    the win with its count, and "D" setting the count back."""
+    words = SPOKEN[language]
     reader = ScreenReader(ctx.x, ctx.out)
     orca = None
     try:
         reader.ask(op="enable")
-        orca = Orca(ctx.x, reader, ctx.out, lang="de", locale="de_DE.UTF-8", ready="Bildschirmleser an.")
+        orca = Orca(ctx.x, reader, ctx.out, lang=words["lang"], locale=words["locale"], ready=words["ready"])
         game = ctx.game()
-        game.env = {"LANG": "de_DE.UTF-8"}
-        game.title = "Schiebepuzzle"
+        game.env = {"LANG": words["locale"]}
+        game.title = words["title"]
         game.launcher = ["env", "DBUS_SESSION_BUS_ADDRESS=" + reader.address]
         game.start()
         wait_board(game, 3, empty=FIRST_BOARD.index(0))
-        # The screen reader's tree is German too: the board, its empty cell, the counter.
+        # The screen reader's tree is in the language too: the board, its empty cell, the
+        # counter.
         view = wait_view(
-            reader, "the first board's cells", lambda v: len(v.tiles()) == 9, board="Spielfeld", counter="Züge: "
+            reader,
+            "the first board's cells",
+            lambda v: len(v.tiles()) == 9,
+            board=words["board"],
+            counter=words["counter"],
         )
         empty = FIRST_BOARD.index(0)
-        check(view.tiles().get("leer") == "Zeile %d, Spalte %d" % (empty // 3 + 1, empty % 3 + 1),
+        place = words["place"].split(", ", 1)[1]
+        check(view.tiles().get(words["empty"]) == place % (empty // 3 + 1, empty % 3 + 1),
               "the board reads %s" % view.describe())
-        check(view.counter and view.counter["name"] == "Züge: 0", "the counter reads %s" % view.describe())
+        check(view.counter and view.counter["name"] == words["reset"], "the counter reads %s" % view.describe())
         game.activate()
 
         cells = list(FIRST_BOARD)
@@ -155,24 +184,36 @@ def orca_hears_german(ctx):
             mark = orca.mark()
             game.x.key(ARROW_FOR_OFFSET[cell - empty])
             cells[empty], cells[cell] = tile, 0
-            spoken = "%d, Zeile %d, Spalte %d" % (tile, empty // 3 + 1, empty % 3 + 1)
+            spoken = words["place"] % (tile, empty // 3 + 1, empty % 3 + 1)
             if step == len(path) - 1:
-                spoken += ". In %d Zügen gelöst" % len(path)
+                spoken += words["solved"] % len(path)
             heard = orca.wait_said(spoken, mark)
             if step in (0, len(path) - 1):
                 print("Orca said: %r" % heard[-1])
         wait_board(game, 3, empty=8, what="the board solved")
-        english = [line for line in orca.spoken() if "row" in line or "Solved" in line or "Moves" in line]
+        english = [line for line in orca.spoken() if any(w in line for w in words["english"])]
         check(not english, "Orca spoke the game's English words: %s" % english)
 
         mark = orca.mark()
         game.x.key("D")
-        print("Orca said: %r" % orca.wait_said("Züge: 0", mark)[-1])
+        print("Orca said: %r" % orca.wait_said(words["reset"], mark)[-1])
         game.close_and_wait()
     finally:
         if orca:
             orca.stop()
         reader.close()
+
+
+def orca_hears_german(ctx):
+    orca_hears(ctx, "german")
+
+
+def orca_hears_french(ctx):
+    orca_hears(ctx, "french")
+
+
+def orca_hears_spanish(ctx):
+    orca_hears(ctx, "spanish")
 
 
 SCENARIOS = {
@@ -185,5 +226,7 @@ SCENARIOS = {
         english_window,
         settings_in_any_language,
         orca_hears_german,
+        orca_hears_french,
+        orca_hears_spanish,
     )
 }
