@@ -37,6 +37,15 @@ class SharedTest : public ::testing::Test {
         fs::permissions(Dir(), fs::perms::all);
     }
     fs::path Dir() const { return dir.Path(); }
+    // The player's private Home, and Shared, the player's folder that a group may write
+    // (setgid, 2775).
+    static void MakePlayersFolders(const fs::path& Home, const fs::path& Shared) {
+        fs::create_directory(Home);
+        fs::create_directory(Shared);
+        ASSERT_EQ(::chown(Home.c_str(), Player, Player), 0);
+        ASSERT_EQ(::chown(Shared.c_str(), Player, Player), 0);
+        ASSERT_EQ(::chmod(Shared.c_str(), 02775), 0);
+    }
 
     ScratchDir dir;
 };
@@ -376,11 +385,7 @@ TEST_F(SharedTest, EveryLinkOnTheWayIsCheckedInTheFolderThatHoldsIt) {
 TEST_F(SharedTest, ALinkSwappedWhileItIsUsedIsNeverFollowedToTheNeighboursTarget) {
     if (!IsRoot()) GTEST_SKIP() << "links of other users are made by root";
     const fs::path home = Dir() / "home", shared = Dir() / "shared";
-    fs::create_directory(home);
-    fs::create_directory(shared);
-    ASSERT_EQ(::chown(home.c_str(), Player, Player), 0);
-    ASSERT_EQ(::chown(shared.c_str(), Player, Player), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    ASSERT_NO_FATAL_FAILURE(MakePlayersFolders(home, shared));
     const std::string secretText = "the player's secret\n";
     WriteAll(home / "real.ini", "[Options]\nSlide Size=5\n");
     WriteAll(home / "secret.txt", secretText);
@@ -422,11 +427,7 @@ TEST_F(SharedTest, ALinkSwappedWhileItIsUsedIsNeverFollowedToTheNeighboursTarget
 TEST_F(SharedTest, AfterARefusedReadTheFileIsLeftAlone) {
     if (!IsRoot()) GTEST_SKIP() << "links of other users are made by root";
     const fs::path home = Dir() / "home", shared = Dir() / "shared";
-    fs::create_directory(home);
-    fs::create_directory(shared);
-    ASSERT_EQ(::chown(home.c_str(), Player, Player), 0);
-    ASSERT_EQ(::chown(shared.c_str(), Player, Player), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    ASSERT_NO_FATAL_FAILURE(MakePlayersFolders(home, shared));
     const std::string ownText = "[Options]\nSlide Size=5\n";
     WriteAll(home / "real.ini", ownText);
     ASSERT_EQ(::chown((home / "real.ini").c_str(), Player, Player), 0);

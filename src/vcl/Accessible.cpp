@@ -16,25 +16,20 @@ namespace {
 
 class PanelAccessible;
 
-// A cell of a grid that no child lies on. The k-th empty cell, counted row by row, is
-// the same object wherever it is, so that a screen reader that keeps what it read learns
-// of a move from the cell's new description.
-class EmptyCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// A cell of a grid that is no widget: it has no children, takes no text and is never
+// selected; what it reads as, where it lies and its place are its subclass's.
+class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
   public:
-    EmptyCell(PanelWidget* Grid, int Index) : grid(Grid), index(Index) {}
+    explicit GridCell(PanelWidget* Grid) : grid(Grid) {}
 
     bool isValid() const override { return !grid.isNull(); }
     QObject* object() const override { return nullptr; }
-    QAccessibleInterface* parent() const override;
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text T) const override;
     void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::Cell; }
-    QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType T) override {
         return T == QAccessible::TableCellInterface
                    ? static_cast<QAccessibleTableCellInterface*>(this)
@@ -44,17 +39,32 @@ class EmptyCell : public QAccessibleInterface, public QAccessibleTableCellInterf
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+  protected:
+    QPointer<PanelWidget> grid;
+};
+
+// A cell of a grid that no child lies on. The k-th empty cell, counted row by row, is
+// the same object wherever it is, so that a screen reader that keeps what it read learns
+// of a move from the cell's new description.
+class EmptyCell : public GridCell {
+  public:
+    EmptyCell(PanelWidget* Grid, int Index) : GridCell(Grid), index(Index) {}
+
+    QAccessibleInterface* parent() const override;
+    QString text(QAccessible::Text T) const override;
+    QRect rect() const override;
+    QAccessible::State state() const override;
     int columnIndex() const override { return Place().x(); }
     int rowIndex() const override { return Place().y(); }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override { return parent(); }
 
   private:
     PanelAccessible* Grid() const;
     // (column, row) of this cell now, or (-1, -1) when fewer cells are empty.
     QPoint Place() const;
-    QPointer<PanelWidget> grid;
     int index;
 };
 
@@ -62,46 +72,25 @@ class EmptyCell : public QAccessibleInterface, public QAccessibleTableCellInterf
 // table for such a cell (a screen reader that still holds a larger board's places does)
 // and uses the answer without checking it, so there is always one: it lies nowhere, is
 // no child of the grid, and spans nothing.
-class OffGridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class OffGridCell : public GridCell {
   public:
-    explicit OffGridCell(PanelWidget* Grid) : grid(Grid) {}
+    explicit OffGridCell(PanelWidget* Grid) : GridCell(Grid) {}
 
-    bool isValid() const override { return !grid.isNull(); }
-    QObject* object() const override { return nullptr; }
     QAccessibleInterface* parent() const override {
         return grid ? QAccessible::queryAccessibleInterface(grid.data()) : nullptr;
     }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text) const override { return {}; }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::Cell; }
     QAccessible::State state() const override {
         QAccessible::State s;
         s.invisible = true;
         s.offscreen = true;
         return s;
     }
-    void* interface_cast(QAccessible::InterfaceType T) override {
-        return T == QAccessible::TableCellInterface
-                   ? static_cast<QAccessibleTableCellInterface*>(this)
-                   : nullptr;
-    }
-
-    bool isSelected() const override { return false; }
-    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
-    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     int columnIndex() const override { return -1; }
     int rowIndex() const override { return -1; }
     int columnExtent() const override { return 0; }
     int rowExtent() const override { return 0; }
-    QAccessibleInterface* table() const override { return parent(); }
-
-  private:
-    QPointer<PanelWidget> grid;
 };
 
 // A panel as a screen reader sees it: the name, role and description its control
