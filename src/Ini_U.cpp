@@ -10,14 +10,13 @@ namespace {
 
 // The batch whose keys the writes go to now, if any.
 TSettingsBatch* Batch = nullptr;
-std::vector<TIniKey>* Held = nullptr;
 
 // Holds SettingsIni for the length of one routine. A routine that only writes opens no
 // file while a batch holds its writes.
 class SettingsScope {
   public:
     explicit SettingsScope(bool WritesOnly = false) {
-        if (!(WritesOnly && Held)) OpenSettings(SettingsIni);
+        if (!(WritesOnly && Batch)) OpenSettings(SettingsIni);
     }
     ~SettingsScope() { SettingsIni.reset(); }
     SettingsScope(const SettingsScope&) = delete;
@@ -33,14 +32,14 @@ bool ReadBool(const String& Section, const String& Key, bool Default) {
     return SettingsIni ? SettingsIni->ReadBool(Section, Key, Default) : Default;
 }
 void WriteInt(const String& Section, const String& Key, int Value) {
-    if (Held)
-        Held->push_back({Section, Key, std::to_string(Value)});
+    if (Batch)
+        Batch->Hold({Section, Key, std::to_string(Value)});
     else if (SettingsIni)
         SettingsIni->WriteInteger(Section, Key, Value);
 }
 void WriteBool(const String& Section, const String& Key, bool Value) {
-    if (Held)
-        Held->push_back({Section, Key, Value ? "1" : "0"});
+    if (Batch)
+        Batch->Hold({Section, Key, Value ? "1" : "0"});
     else if (SettingsIni)
         SettingsIni->WriteBool(Section, Key, Value);
 }
@@ -67,12 +66,10 @@ bool OpenSettings(std::unique_ptr<TIniFile>& Target) {
 
 TSettingsBatch::TSettingsBatch() : outer(Batch) {
     Batch = this;
-    Held = &keys;
 }
 
 TSettingsBatch::~TSettingsBatch() {
     Batch = outer;
-    Held = outer ? &outer->keys : nullptr;
 }
 
 void TSettingsBatch::Commit() {
@@ -80,12 +77,11 @@ void TSettingsBatch::Commit() {
     writing.swap(keys);
     if (writing.empty()) return;
     // The file is opened for the write alone, as by any routine.
-    std::vector<TIniKey>* const holding = Held;
-    Held = nullptr;
     struct Restore {
-        std::vector<TIniKey>* held;
-        ~Restore() { Held = held; }
-    } restore{holding};
+        TSettingsBatch* batch;
+        ~Restore() { Batch = batch; }
+    } restore{Batch};
+    Batch = nullptr;
     SettingsScope scope;
     if (SettingsIni) SettingsIni->WriteKeys(writing);
 }

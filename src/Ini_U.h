@@ -21,6 +21,8 @@ class TSettingsBatch {
     TSettingsBatch& operator=(const TSettingsBatch&) = delete;
     // Writes what was held, and holds nothing more; throws as a write would.
     void Commit();
+    // Holds one key's write until the commit.
+    void Hold(TIniKey Key) { keys.push_back(std::move(Key)); }
 
   private:
     std::vector<TIniKey> keys;
