@@ -86,6 +86,7 @@ def corner_drags(ctx):
             raise Failure("drag %s: %s" % (what, failure)) from None
     close_by_key(game)
     check_saved(game, "0", frame, "closed after the drags")
+    game.x.restart_wm_if_ended()
     game.start()
     wait_board(game, 3, empty=7)
     wait_normal(game, frame, "the next start, with the designed client area where it was closed")

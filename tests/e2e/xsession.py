@@ -272,6 +272,31 @@ class XSession:
             log = sorted(n for n in os.listdir(self.logdir) if n.startswith(self.wm + "-"))
             raise Failure("the window manager %s has ended (see %s)" % (self.wm, ", ".join(log)))
 
+    def restart_wm_if_ended(self):
+        """Starts the window manager again if it has ended. Only for a moment when no window
+        of the program is up: metacity under load can die of its own X error
+        (BadWindow) on a window that has just been destroyed, which says nothing of the
+        program, and a scenario's next start needs a window manager."""
+        if self.wm_proc is None:
+            return
+        # Its list of clients empty: it has unmanaged the window, the point where it
+        # could trip over the window that went.
+        wait_until(
+            lambda: self.wm_proc.poll() is not None
+            or not self.run(["wmctrl", "-l"], check_rc=False).stdout.strip(),
+            "the window manager to let the program's window go",
+        )
+        if self.wm_proc.poll() is None:
+            return
+        print("note: %s ended (status %s) after the program's window went; starting it again"
+              % (self.wm, self.wm_proc.returncode))
+        self.procs.remove(self.wm_proc)
+        self.wm_proc = None
+        for attempt in range(3, 6):  # after the start's attempts, so that their logs stay
+            if self._start_wm(attempt):
+                return
+        raise Failure("%s did not start again (see %s)" % (self.wm, self.logdir))
+
     @contextlib.contextmanager
     def wm_held(self):
         """Holds the window manager still for the time of the block, as a machine too busy
