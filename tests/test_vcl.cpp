@@ -264,6 +264,35 @@ TEST(ApplicationTest, HandleExceptionReportsTheCaughtErrorAndTheCallerGoesOn) {
     EXPECT_EQ(OpenErrorBox(), nullptr) << "no error, no box";
 }
 
+// The callbacks a screen reader's questions reach run inside the same guard as every
+// handler: an error in one is shown, and never unwinds through Qt's accessibility code;
+// the answer is given without it.
+TEST_F(FormTest, AnErrorInAnAccessibilityCallbackIsShownAndTheAnswerGoesOn) {
+    tile->Caption = "7";
+    tile->OnGetAccessibleName = [](TObject*, String&) { throw Exception("no name"); };
+    tile->OnGetAccessibleDescription = [](TObject*, String&) { throw std::out_of_range("cell"); };
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(tile->Widget());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "7") << "the caption, as without a callback";
+    EXPECT_TRUE(OneErrorBoxSaying("no name"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), "");
+    EXPECT_TRUE(OneErrorBoxSaying("cell"));
+}
+
+// A handler that assigns its own event runs on to its end: what it captured lives on in
+// the copy the layer calls (a sanitized build sees the use after free otherwise).
+TEST_F(FormTest, AHandlerThatReplacesItselfRunsToItsEnd) {
+    std::vector<std::string> seen;
+    const std::string mine = "first handler, after its replacement";
+    button->OnClick = [&, mine](TObject*) {
+        button->OnClick = [&](TObject*) { seen.push_back("second"); };
+        seen.push_back(mine);
+    };
+    QTest::mouseClick(static_cast<QPushButton*>(button->Widget()), Qt::LeftButton);
+    QTest::mouseClick(static_cast<QPushButton*>(button->Widget()), Qt::LeftButton);
+    EXPECT_EQ(seen, (std::vector<std::string>{mine, "second"}));
+}
+
 TEST(ApplicationTest, TheToolkitSeesNoCommandLine) {
     // tests/CMakeLists.txt runs this once more with the toolkit's own switches after it.
     EXPECT_EQ(QCoreApplication::arguments().size(), 1)

@@ -56,14 +56,6 @@ WORD KeyCode(int Key) {
     }
 }
 
-TShiftState ShiftOf(Qt::KeyboardModifiers Mods) {
-    TShiftState shift = 0;
-    if (Mods & Qt::ShiftModifier) shift |= ssShift;
-    if (Mods & Qt::AltModifier) shift |= ssAlt;
-    if (Mods & Qt::ControlModifier) shift |= ssCtrl;
-    return shift;
-}
-
 // A form with KeyPreview sees each key before the control with the focus: its code,
 // then the character it types. Returns true when a handler swallowed the key by
 // clearing it.
@@ -73,8 +65,7 @@ bool PreviewKey(QWidget* Receiver, QKeyEvent* Event) {
     if (!form || !form->KeyPreview) return false;
     if (form->OnKeyDown) {
         if (WORD code = KeyCode(Event->key())) {
-            TKeyEvent handler = form->OnKeyDown;
-            GuardedCall([&] { handler(form, code, ShiftOf(Event->modifiers())); });
+            CallHandler(form->OnKeyDown, form, code, ShiftOf(Event->modifiers()));
             if (code == 0) return true;
         }
     }
@@ -82,8 +73,7 @@ bool PreviewKey(QWidget* Receiver, QKeyEvent* Event) {
     const QString text = Event->text();
     if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() > 0x7E) return false;
     char key = static_cast<char>(text[0].unicode());
-    TKeyPressEvent handler = form->OnKeyPress;
-    GuardedCall([&] { handler(form, key); });
+    CallHandler(form->OnKeyPress, form, key);
     return key == 0;
 }
 

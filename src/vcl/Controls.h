@@ -9,9 +9,6 @@ class QWidget;
 class TPopupMenu;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
-// Keys and buttons held down during a mouse event, as bits.
-using TShiftState = unsigned;
-constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 

@@ -567,23 +567,17 @@ void TForm::Close() {
 }
 
 void TForm::DoCreate() {
-    if (!OnCreate) return;
-    TNotifyEvent handler = OnCreate;
-    GuardedCall([&] { handler(this); });
+    CallHandler(OnCreate, this);
 }
 
 void TForm::DoDestroy() {
     if (destroyed) return;
     destroyed = true;
-    if (!OnDestroy) return;
-    TNotifyEvent handler = OnDestroy;
-    GuardedCall([&] { handler(this); });
+    CallHandler(OnDestroy, this);
 }
 
 void TForm::HandleResize() {
-    if (!OnResize) return;
-    TNotifyEvent handler = OnResize;
-    GuardedCall([&] { handler(this); });
+    CallHandler(OnResize, this);
 }
 
 bool TForm::HandleClose() {

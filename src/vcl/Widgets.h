@@ -21,6 +21,8 @@ QColor ToQColor(TColor Color);
 // load "BMP" data first loads every image-format plugin to ask whether it reads BMP.
 QImage ReadBmp(const void* Data, std::size_t Size);
 QFont ToQFont(const TFont& Font);
+// The keys held down (ssShift, ssAlt, ssCtrl) among Qt's modifiers.
+TShiftState ShiftOf(Qt::KeyboardModifiers Mods);
 
 // A widget that knows its control until the control lets go of it, so that no event
 // reaches a control that is being destroyed.
