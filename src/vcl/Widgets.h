@@ -100,6 +100,11 @@ class TFormWidget : public QWidget, public ControlLink {
     void SetNormalOuterHeight(int V);
     // Neither maximised, minimised nor full-screen.
     bool InNormalState() const;
+    // The one wait for the window manager after each show: the first placement of a shown
+    // window waits (two seconds at most) until it has been framed, since its outer bounds
+    // read as its client's until then. Not for a minimised window, which is never exposed;
+    // a window manager slower than that is not waited for again until the next show.
+    void AwaitFramed();
     // State changes asked for by the program.
     void Maximise();
     void Minimise();
@@ -144,6 +149,7 @@ class TFormWidget : public QWidget, public ControlLink {
     // The frame is declared resizable while the program keeps the window maximised, for
     // window managers that maximise only a window they may resize.
     bool resizableWhileAway = false;
+    bool frameAwaited = false; // since the window was last shown
     QTimer* settle = nullptr;
     QTimer* settleLater = nullptr;
     int putBackTries = 0; // since the window manager last sized the window

@@ -255,7 +255,10 @@ bool MoveClientTo(QWidget* Window, QPoint Client) {
 
 void AwaitFrame(QWidget* Window) {
     const QWindow* handle = Window->windowHandle();
-    if (!handle || !Window->isVisible() || handle->isExposed() || !CanPlaceWindows()) return;
+    // A minimised window is not exposed until the player brings it back.
+    if (!handle || !Window->isVisible() || handle->isExposed() ||
+        (Window->windowState() & Qt::WindowMinimized) || !CanPlaceWindows())
+        return;
     QElapsedTimer clock;
     clock.start();
     while (!handle->isExposed() && clock.elapsed() < 2000) {

@@ -70,7 +70,8 @@ bool MoveClientTo(QWidget* Window, QPoint Client);
 
 // A window just shown is framed and mapped by the window manager in its own time, and
 // until then its frame reads as none. Outer bounds set before that would be taken for
-// the client's: wait (two seconds at most) until the window is on the screen.
+// the client's: wait (two seconds at most) until the window is on the screen. A minimised
+// window is not waited for: it is not exposed until the player brings it back.
 void AwaitFrame(QWidget* Window);
 
 // A window manager answers a change of state in its own time, and may first put the
