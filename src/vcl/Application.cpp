@@ -211,7 +211,12 @@ TApplication::TApplication(int& argc, char** argv)
 TApplication::~TApplication() {
     // Every OnDestroy runs while all forms and their controls still exist.
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* form = dynamic_cast<TForm*>(Components(i))) form->DoDestroy();
+        if (auto* form = dynamic_cast<TForm*>(Components(i))) {
+            form->DoDestroy();
+            // The process ends as soon as main returns (below): destroying the window
+            // would only cost a round trip to the X server on the way out.
+            if (!TearDownAtExit) form->LeaveWidgetToExit();
+        }
     DestroyComponents();
     d->errors.reset(); // and the error boxes still open with it
     if (TearDownAtExit) CloseSoundDevice();
