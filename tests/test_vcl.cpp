@@ -327,13 +327,14 @@ TEST(ApplicationTest, AnXDisplayIsChosenUnlessAPlatformIsNamed) {
         const char* platform; // nullptr: not set
         const char* display;
         const char* wayland;
-        const char* chosen;
+        const char* chosen; // nullptr: none, and the program ends saying so
     } cases[] = {
         {nullptr, ":7", nullptr, "xcb;wayland"},
         {"", ":7", nullptr, "xcb;wayland"},
         {nullptr, ":7", "wayland-1", "xcb;wayland"},
         {nullptr, nullptr, nullptr, nullptr},
         {nullptr, "", nullptr, nullptr},
+        {"", "", "", nullptr},
         {nullptr, nullptr, "wayland-1", "wayland"}, // else the toolkit would try X11
         {"wayland", ":7", nullptr, "wayland"},
         {"offscreen", nullptr, "wayland-1", "offscreen"},
@@ -345,11 +346,15 @@ TEST(ApplicationTest, AnXDisplayIsChosenUnlessAPlatformIsNamed) {
         ScopedEnvironment::Set("QT_QPA_PLATFORM", c.platform);
         ScopedEnvironment::Set("DISPLAY", c.display);
         ScopedEnvironment::Set("WAYLAND_DISPLAY", c.wayland);
-        WindowSystem::ChoosePlatform();
-        if (c.chosen)
+        if (c.chosen) {
+            DisplayCheck::ChoosePlatform("slide-puzzle", "/opt/sp/slide-puzzle");
             EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.chosen);
-        else
-            EXPECT_TRUE(qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
+        } else {
+            EXPECT_EXIT(DisplayCheck::ChoosePlatform("slide-puzzle", "/opt/sp/slide-puzzle"),
+                        ::testing::ExitedWithCode(1),
+                        "^slide-puzzle: no display to open the window on: neither DISPLAY nor "
+                        "WAYLAND_DISPLAY is set; .* \"xvfb-run -a /opt/sp/slide-puzzle\"\n$");
+        }
     }
 }
 

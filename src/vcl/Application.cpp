@@ -108,25 +108,6 @@ QIcon MainIcon() {
     return icon;
 }
 
-// With no display to open a window on, the toolkit would abort with a page of its own.
-// Only when the platform is left to the toolkit's choice: a chosen one (offscreen, say)
-// needs none.
-void RequireDisplay(int Argc, char** Argv) {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return;
-    const char* path = Argc > 0 && Argv[0] && *Argv[0] ? Argv[0] : "slide-puzzle";
-    const char* slash = std::strrchr(path, '/');
-    std::fprintf(
-        stderr, "%s: %s\n", slash ? slash + 1 : path,
-        Format(Translate("Errors", "no display to open the window on: neither DISPLAY nor "
-                                   "WAYLAND_DISPLAY is set; start it from a desktop session, or "
-                                   "on a virtual screen with \"xvfb-run -a %1\""),
-               {path})
-            .c_str());
-    std::exit(1);
-}
-
 // A sanitized build tears everything down before it ends, so that its checks at exit see
 // whatever was not freed.
 #if defined(__SANITIZE_ADDRESS__)
@@ -167,15 +148,15 @@ TApplication::TApplication(int& argc, char** argv)
     // Qt's own event dispatcher wakes its loop once per pass; the GLib one writes to its
     // wake-up descriptor for every posted event, and showing the board posts one per tile.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
-    WindowSystem::ChoosePlatform();
-    RequireDisplay(argc, argv);
     // The program takes nothing on its command line; the toolkit would read its own
     // switches there (-reverse, -platform, -geometry ...).
     d->name = argc > 0 && argv && argv[0] ? argv[0] : "slide-puzzle";
     d->argv[0] = d->name.data();
     {
+        const std::string path = d->name.empty() ? "slide-puzzle" : d->name;
         const std::string program =
-            QFileInfo(QString::fromStdString(d->name)).fileName().toStdString();
+            QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+        DisplayCheck::ChoosePlatform(program, path);
         DisplayCheck::DropBadScales(program);
         DisplayCheck::TGuard guard(program); // a display that cannot be opened: one line, status 1
         d->app = std::make_unique<SlideApplication>(d->argc, d->argv);

@@ -13,11 +13,6 @@ class QWidget;
 
 namespace WindowSystem {
 
-// Chooses the toolkit's platform before the toolkit starts: X11 wherever an X display is
-// at hand, since only there can a window be put back where it stood; Wayland where only
-// WAYLAND_DISPLAY is set. An explicit QT_QPA_PLATFORM wins.
-void ChoosePlatform();
-
 // Whether the program can place its windows and learn where they stand (not on Wayland).
 bool CanPlaceWindows();
 
