@@ -86,7 +86,7 @@ TEST(ShutdownTest, SignalsDuringACloseLetItFinish) {
                 for (auto [signal, times] : c.during) {
                     for (int i = 0; i < times; ++i)
                         ::raise(signal);
-                    QTest::qWait(20); // as saving the window's place lets events through
+                    QTest::qWait(20); // the signals are handled inside the close
                 }
                 if (::write(report[1], "c", 1) != 1) _exit(3);
                 Action = caFree;
