@@ -127,11 +127,10 @@ void SaveWindowPos(TForm* Window, bool WithSize) {
     const String section = WindowSection(Window);
     WriteBool(section, "Visible", Window->Visible);
     WriteBool(section, "Max", Window->WindowState == wsMaximized);
-    if (Window->WindowState != wsNormal) Window->WindowState = wsNormal;
-    Window->Show();
-    Window->BringToFront();
-    // Let the window settle in its normal state before its bounds are taken.
-    Application->ProcessMessages();
+    // The form keeps the bounds of its normal state while it is maximised or minimised,
+    // so they are read as they stand: restoring the window first would run the event
+    // loop inside the close and wait for the window manager (for ever, for a window that
+    // is minimised).
     WriteInt(section, "Top", Window->Top);
     WriteInt(section, "Left", Window->Left);
     if (WithSize) {

@@ -39,7 +39,7 @@ bool ReadSettingBool(const String& Section, const String& Key, bool Default);
 // The form's name without the digits that tell copies apart (Form1_2 -> Form1).
 String BaseFormName(const String& Name);
 // Writes the window's place (and with WithSize its outer size) in its normal state, and
-// whether it was maximised.
+// whether it was maximised; the window's state is left as it is.
 void SaveWindowPos(TForm* Window, bool WithSize);
 // Puts the window back at its place (and with WithSize maximises it again), on the
 // desktop: wholly on one monitor or another, or pulled whole onto the nearest one. The

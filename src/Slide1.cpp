@@ -212,7 +212,7 @@ void TSlideWindow::MakeArray(int n) {
     }
     for (int row = 0; row < n; row++)
         for (int col = 0; col < n; col++)
-            HomeCells.at(static_cast<size_t>(row * n + col)) = TPoint{col * s, row * s};
+            HomeCells.at(static_cast<size_t>(row * n + col)) = CellCorner(row, col, s);
     BtnPanel->SetAccessibleGrid(n, n);
     ScrambleBtnClick(this);
 }
@@ -271,15 +271,12 @@ void TSlideWindow::MakeDealSolvable(std::array<TPoint, CellSlots>& Slots) const 
     while (n * n < cellCount)
         n++;
     if (n * n != cellCount) return;
-    const int s = HomeCells[1].X; // cell 1 lies one tile size to the right of cell 0
-    if (s <= 0) return;
 
     std::array<int, MaxSize * MaxSize> cells{}; // tile on each cell, 0 for the empty one
     for (int k = 1; k <= cellCount; k++) {
-        const TPoint p = Slots.at(static_cast<size_t>(k - 1));
-        const int cell = (p.Y / s) * n + p.X / s;
-        if (cell < 0 || cell >= cellCount) return;
-        cells.at(static_cast<size_t>(cell)) = k == cellCount ? 0 : k;
+        int row = 0, column = 0;
+        if (!CellOf(Slots.at(static_cast<size_t>(k - 1)), row, column)) return;
+        cells.at(static_cast<size_t>(row * n + column)) = k == cellCount ? 0 : k;
     }
     if (!IsSolvable(cells.data(), n))
         std::swap(Slots.at(static_cast<size_t>(TileCount - 2)),
@@ -366,11 +363,21 @@ void TSlideWindow::SeedRandom() {
 // Moves and the move counter.
 
 bool TSlideWindow::PositionIsVacant(TPoint P) {
-    for (int i = 0; i < ComponentCount(); i++) {
-        auto* tile = dynamic_cast<TPanel*>(Components(i));
-        if (tile && tile->GetParent() == BtnPanel && tile->Left == P.X && tile->Top == P.Y)
-            return false;
-    }
+    return TileAt(P) == nullptr;
+}
+
+TPoint TSlideWindow::CellCorner(int Row, int Column, int Size) {
+    return TPoint{Column * Size, Row * Size};
+}
+
+bool TSlideWindow::CellOf(TPoint P, int& Row, int& Column) const {
+    if (TileCount < 3) return false; // no board set up yet
+    const TPoint last = HomeCells.at(static_cast<size_t>(TileCount));
+    const int s = HomeCells[1].X; // cell 1 lies one tile size to the right of cell 0
+    // Checked before dividing: a division truncates towards zero.
+    if (s <= 0 || P.X < 0 || P.Y < 0 || P.X > last.X || P.Y > last.Y) return false;
+    Row = P.Y / s;
+    Column = P.X / s;
     return true;
 }
 
@@ -380,17 +387,15 @@ void TSlideWindow::Btn1MouseDown(TObject* Sender, TMouseButton Button, TShiftSta
     if (tile->Tag < 0 || tile->Tag >= TileCount) return; // a tile parked off a smaller board
 
     const int L = tile->Left, T = tile->Top, W = tile->Width, H = tile->Height;
-    bool up = PositionIsVacant(TPoint{L, T - H});
-    bool down = PositionIsVacant(TPoint{L, T + H});
-    bool left = PositionIsVacant(TPoint{L - W, T});
-    bool right = PositionIsVacant(TPoint{L + W, T});
-
-    // Keep the tile on the grid: the cells beyond its edges are always vacant.
-    const TPoint last = HomeCells.at(static_cast<size_t>(TileCount));
-    if (T == 0) up = false;
-    if (T == last.Y) down = false;
-    if (L == 0) left = false;
-    if (L == last.X) right = false;
+    // Only onto the grid: the places beyond its edges are always vacant.
+    auto vacantCell = [this](TPoint P) {
+        int row = 0, column = 0;
+        return CellOf(P, row, column) && PositionIsVacant(P);
+    };
+    const bool up = vacantCell(TPoint{L, T - H});
+    const bool down = vacantCell(TPoint{L, T + H});
+    const bool left = vacantCell(TPoint{L - W, T});
+    const bool right = vacantCell(TPoint{L + W, T});
 
     if (up) tile->Top = T - H;
     if (down) tile->Top = T + H;
@@ -456,14 +461,13 @@ TPanel* TSlideWindow::TileAt(TPoint P) {
 
 // The tile Dx cells right and Dy cells down of the empty cell, if the grid has one there.
 TPanel* TSlideWindow::TileBesideEmptyCell(int Dx, int Dy) {
-    const TPoint last = HomeCells.at(static_cast<size_t>(TileCount));
     const int s = Btn1->Width;
     for (int i = 0; i <= TileCount; i++) {
         const TPoint cell = HomeCells.at(static_cast<size_t>(i));
         if (!PositionIsVacant(cell)) continue;
         const TPoint beside{cell.X + Dx * s, cell.Y + Dy * s};
-        if (beside.X < 0 || beside.Y < 0 || beside.X > last.X || beside.Y > last.Y) return nullptr;
-        return TileAt(beside);
+        int row = 0, column = 0;
+        return CellOf(beside, row, column) ? TileAt(beside) : nullptr;
     }
     return nullptr;
 }
@@ -472,9 +476,9 @@ TPanel* TSlideWindow::TileBesideEmptyCell(int Dx, int Dy) {
 // one listens.
 void TSlideWindow::Btn1GetAccessibleDescription(TObject* Sender, String& Text) {
     auto* tile = dynamic_cast<TPanel*>(Sender);
-    if (!tile || tile->Width <= 0 || tile->Height <= 0) return;
-    if (tile->Left < 0 || tile->Top < 0) return; // parked: no place on the board
-    Text = PlaceName(tile->Top / tile->Height, tile->Left / tile->Width);
+    int row = 0, column = 0;
+    // A parked tile has no place on the board.
+    if (tile && CellOf(TPoint{tile->Left, tile->Top}, row, column)) Text = PlaceName(row, column);
 }
 
 void TSlideWindow::Panel3GetAccessibleName(TObject*, String& Text) {

@@ -79,6 +79,12 @@ class TSlideWindow : public TForm {
     void MakeDealSolvable(std::array<TPoint, CellSlots>& Slots) const;
     TPanel* TileAt(TPoint P);
     TPanel* TileBesideEmptyCell(int Dx, int Dy);
+    // The grid's arithmetic, in one place. A cell is addressed by the point of its top left
+    // corner on the board panel: CellCorner gives that point for a row and column of cells
+    // Size pixels wide, and CellOf the row and column back, false for a point that is no
+    // cell of the board in play. The places stay on the tiles and the homes in HomeCells.
+    static TPoint CellCorner(int Row, int Column, int Size);
+    bool CellOf(TPoint P, int& Row, int& Column) const;
 
     TPanel* LastTile = nullptr; // the tile made last by CreateTileSet
     bool Busy = false;          // presses on tiles are ignored while set

@@ -191,13 +191,14 @@ TEST_F(WindowPosTest, SaveWritesTheKeysInOrder) {
     EXPECT_EQ(ReadAll(path), "[WindowPos\\SlideWindow]\nVisible=1\nMax=0\n"
                              "Top=50\nLeft=100\nWidth=260\nHeight=312\n");
 
-    // Without the size, on a window that was hidden: it is shown before its place is taken.
+    // Without the size, on a window that was hidden: its place is taken as it stands, and
+    // it stays hidden.
     fs::remove(path);
     form->Hide();
     Settle();
     SaveWindowPos(form.get(), false);
     EXPECT_EQ(ReadAll(path), "[WindowPos\\SlideWindow]\nVisible=0\nMax=0\nTop=50\nLeft=100\n");
-    EXPECT_TRUE(form->Visible);
+    EXPECT_FALSE(form->Visible);
 }
 
 TEST_F(WindowPosTest, TheSectionIsNamedAfterTheFormsBaseName) {
@@ -322,9 +323,9 @@ TEST_F(WindowPosTest, AMaximisedWindowSavesItsNormalPlaceAndIsMaximisedAgain) {
     SaveWindowPos(form.get(), true);
     EXPECT_EQ(ReadAll(path), "[WindowPos\\SlideWindow]\nVisible=1\nMax=1\n"
                              "Top=100\nLeft=200\nWidth=260\nHeight=312\n");
-    EXPECT_EQ(State(), wsNormal);
-    EXPECT_TRUE(form->Visible);
+    EXPECT_EQ(State(), wsMaximized);
 
+    form->WindowState = wsNormal;
     Place({10, 10, 260, 312});
     Load(true);
     EXPECT_EQ(State(), wsMaximized);
@@ -373,6 +374,9 @@ TEST_F(WindowPosTest, MaximisedStartsStayMaximisedAndKeepTheClampedNormalBounds)
                                      "\nLeft=" + std::to_string(e.Left) +
                                      "\nWidth=" + std::to_string(e.Width) +
                                      "\nHeight=" + std::to_string(e.Height) + "\nVisible=1\n");
+        EXPECT_EQ(State(), wsMaximized) << "the save leaves the state alone";
+        form->WindowState = wsNormal;
+        Settle();
         EXPECT_EQ(Get(), c.expected) << "back in the normal state";
     }
 }
@@ -411,15 +415,26 @@ TEST_F(WindowPosTest, AWindowTheWindowManagerMovedAwaySavesItsNormalBounds) {
     }
 }
 
-TEST_F(WindowPosTest, AMinimisedWindowIsShownNormalBeforeItIsSaved) {
-    form->WindowState = wsMinimized;
-    Settle();
-    ASSERT_EQ(State(), wsMinimized);
-    SaveWindowPos(form.get(), true);
-    EXPECT_EQ(ReadAll(path), "[WindowPos\\SlideWindow]\nVisible=1\nMax=0\n"
-                             "Top=50\nLeft=100\nWidth=260\nHeight=312\n");
-    EXPECT_EQ(State(), wsNormal);
-    EXPECT_TRUE(form->Visible);
+// The save reads the normal bounds the form keeps, without restoring the window first:
+// a minimised window is never exposed, and waiting for it would hold the close.
+TEST_F(WindowPosTest, AWindowAwayFromTheNormalStateIsSavedAsItStands) {
+    const struct {
+        TWindowState state;
+        const char* max;
+    } cases[] = {{wsMinimized, "0"}, {wsMaximized, "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.max);
+        fs::remove(path);
+        form->WindowState = wsNormal;
+        Place({100, 50, 260, 312});
+        form->WindowState = c.state;
+        Settle();
+        ASSERT_EQ(State(), c.state);
+        SaveWindowPos(form.get(), true);
+        EXPECT_EQ(ReadAll(path), std::string("[WindowPos\\SlideWindow]\nVisible=1\nMax=") + c.max +
+                                     "\nTop=50\nLeft=100\nWidth=260\nHeight=312\n");
+        EXPECT_EQ(State(), c.state);
+    }
 }
 
 TEST_F(WindowPosTest, ExtremeValuesStillEndOnTheScreen) {

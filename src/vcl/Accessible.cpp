@@ -1,5 +1,6 @@
 #include "vcl/Accessible.h"
 #include "vcl/Controls.h"
+#include "vcl/ErrorBox.h"
 #include "vcl/ScreenReader.h"
 #include "vcl/Widgets.h"
 
@@ -390,7 +391,7 @@ QString EmptyCell::text(QAccessible::Text T) const {
     TControl* c = grid ? grid->Control() : nullptr;
     if (!c || place.x() < 0 || !c->OnGetAccessibleEmptyCell) return {};
     String name, description;
-    c->OnGetAccessibleEmptyCell(c, place.y(), place.x(), name, description);
+    CallHandler(c->OnGetAccessibleEmptyCell, c, place.y(), place.x(), name, description);
     if (T == QAccessible::Name) return QString::fromStdString(name);
     if (T == QAccessible::Description) return QString::fromStdString(description);
     return {};

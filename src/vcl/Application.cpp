@@ -56,14 +56,6 @@ WORD KeyCode(int Key) {
     }
 }
 
-TShiftState ShiftOf(Qt::KeyboardModifiers Mods) {
-    TShiftState shift = 0;
-    if (Mods & Qt::ShiftModifier) shift |= ssShift;
-    if (Mods & Qt::AltModifier) shift |= ssAlt;
-    if (Mods & Qt::ControlModifier) shift |= ssCtrl;
-    return shift;
-}
-
 // A form with KeyPreview sees each key before the control with the focus: its code,
 // then the character it types. Returns true when a handler swallowed the key by
 // clearing it.
@@ -73,8 +65,7 @@ bool PreviewKey(QWidget* Receiver, QKeyEvent* Event) {
     if (!form || !form->KeyPreview) return false;
     if (form->OnKeyDown) {
         if (WORD code = KeyCode(Event->key())) {
-            TKeyEvent handler = form->OnKeyDown;
-            GuardedCall([&] { handler(form, code, ShiftOf(Event->modifiers())); });
+            CallHandler(form->OnKeyDown, form, code, ShiftOf(Event->modifiers()));
             if (code == 0) return true;
         }
     }
@@ -82,8 +73,7 @@ bool PreviewKey(QWidget* Receiver, QKeyEvent* Event) {
     const QString text = Event->text();
     if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() > 0x7E) return false;
     char key = static_cast<char>(text[0].unicode());
-    TKeyPressEvent handler = form->OnKeyPress;
-    GuardedCall([&] { handler(form, key); });
+    CallHandler(form->OnKeyPress, form, key);
     return key == 0;
 }
 
@@ -116,25 +106,6 @@ QIcon MainIcon() {
                 icon.addPixmap(QPixmap::fromImage(image));
         }
     return icon;
-}
-
-// With no display to open a window on, the toolkit would abort with a page of its own.
-// Only when the platform is left to the toolkit's choice: a chosen one (offscreen, say)
-// needs none.
-void RequireDisplay(int Argc, char** Argv) {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return;
-    const char* path = Argc > 0 && Argv[0] && *Argv[0] ? Argv[0] : "slide-puzzle";
-    const char* slash = std::strrchr(path, '/');
-    std::fprintf(
-        stderr, "%s: %s\n", slash ? slash + 1 : path,
-        Format(Translate("Errors", "no display to open the window on: neither DISPLAY nor "
-                                   "WAYLAND_DISPLAY is set; start it from a desktop session, or "
-                                   "on a virtual screen with \"xvfb-run -a %1\""),
-               {path})
-            .c_str());
-    std::exit(1);
 }
 
 // A sanitized build tears everything down before it ends, so that its checks at exit see
@@ -177,15 +148,15 @@ TApplication::TApplication(int& argc, char** argv)
     // Qt's own event dispatcher wakes its loop once per pass; the GLib one writes to its
     // wake-up descriptor for every posted event, and showing the board posts one per tile.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
-    WindowSystem::ChoosePlatform();
-    RequireDisplay(argc, argv);
     // The program takes nothing on its command line; the toolkit would read its own
     // switches there (-reverse, -platform, -geometry ...).
     d->name = argc > 0 && argv && argv[0] ? argv[0] : "slide-puzzle";
     d->argv[0] = d->name.data();
     {
+        const std::string path = d->name.empty() ? "slide-puzzle" : d->name;
         const std::string program =
-            QFileInfo(QString::fromStdString(d->name)).fileName().toStdString();
+            QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+        DisplayCheck::ChoosePlatform(program, path);
         DisplayCheck::DropBadScales(program);
         DisplayCheck::TGuard guard(program); // a display that cannot be opened: one line, status 1
         d->app = std::make_unique<SlideApplication>(d->argc, d->argv);
@@ -221,7 +192,12 @@ TApplication::TApplication(int& argc, char** argv)
 TApplication::~TApplication() {
     // Every OnDestroy runs while all forms and their controls still exist.
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* form = dynamic_cast<TForm*>(Components(i))) form->DoDestroy();
+        if (auto* form = dynamic_cast<TForm*>(Components(i))) {
+            form->DoDestroy();
+            // The process ends as soon as main returns (below): destroying the window
+            // would only cost a round trip to the X server on the way out.
+            if (!TearDownAtExit) form->LeaveWidgetToExit();
+        }
     DestroyComponents();
     d->errors.reset(); // and the error boxes still open with it
     if (TearDownAtExit) CloseSoundDevice();

@@ -26,6 +26,10 @@ class Exception : public std::runtime_error {
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// Keys and buttons held down during a mouse or key event, as bits.
+using TShiftState = unsigned;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32;
+
 // A value read and written through the owning object's getter and setter.
 template <typename C, typename T, T (C::*Get)() const, void (C::*Set)(T)> class Property {
   public:

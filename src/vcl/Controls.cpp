@@ -31,6 +31,14 @@ QFont ToQFont(const TFont& Font) {
     return f;
 }
 
+TShiftState ShiftOf(Qt::KeyboardModifiers Mods) {
+    TShiftState shift = 0;
+    if (Mods & Qt::ShiftModifier) shift |= ssShift;
+    if (Mods & Qt::AltModifier) shift |= ssAlt;
+    if (Mods & Qt::ControlModifier) shift |= ssCtrl;
+    return shift;
+}
+
 void ControlLink::MouseDown(QMouseEvent* Event) {
     if (!control || !control->OnMouseDown) return;
     TMouseButton button;
@@ -47,19 +55,13 @@ void ControlLink::MouseDown(QMouseEvent* Event) {
     default:
         return;
     }
-    TShiftState shift = 0;
-    const Qt::KeyboardModifiers mods = Event->modifiers();
-    if (mods & Qt::ShiftModifier) shift |= ssShift;
-    if (mods & Qt::AltModifier) shift |= ssAlt;
-    if (mods & Qt::ControlModifier) shift |= ssCtrl;
+    TShiftState shift = ShiftOf(Event->modifiers());
     const Qt::MouseButtons held = Event->buttons();
     if (held & Qt::LeftButton) shift |= ssLeft;
     if (held & Qt::RightButton) shift |= ssRight;
     if (held & Qt::MiddleButton) shift |= ssMiddle;
     const QPoint p = Event->position().toPoint();
-    TControl* sender = control;
-    TMouseEvent handler = sender->OnMouseDown; // the handler may replace itself
-    GuardedCall([&] { handler(sender, button, shift, p.x(), p.y()); });
+    CallHandler(control->OnMouseDown, control, button, shift, p.x(), p.y());
 }
 
 // ---- TControl
@@ -67,6 +69,7 @@ void ControlLink::MouseDown(QMouseEvent* Event) {
 struct TControl::Impl {
     QPointer<QWidget> widget; // Qt may destroy it first, with its parent widget
     bool visible = true;
+    bool widgetLeftToExit = false;
 };
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), d(std::make_unique<Impl>()) {}
@@ -80,7 +83,11 @@ TControl::~TControl() {
         if (auto* link = dynamic_cast<ControlLink*>(child); link && link->Control())
             link->Control()->parent = nullptr;
     if (auto* link = dynamic_cast<ControlLink*>(w)) link->Detach();
-    delete w;
+    if (!d->widgetLeftToExit) delete w;
+}
+
+void TControl::LeaveWidgetToExit() {
+    d->widgetLeftToExit = true;
 }
 
 QWidget* TControl::Widget() const {
@@ -175,13 +182,14 @@ void TControl::SetCaption(String V) {
 String TControl::GetAccessibleName() {
     String name = AccessibleName;
     if (name.empty()) name = QString::fromStdString(caption).trimmed().toStdString();
-    if (OnGetAccessibleName) OnGetAccessibleName(this, name);
+    // Asked from Qt's accessibility code: an error must not unwind through it.
+    CallHandler(OnGetAccessibleName, this, name);
     return name;
 }
 
 String TControl::GetAccessibleDescription() {
     String description;
-    if (OnGetAccessibleDescription) OnGetAccessibleDescription(this, description);
+    CallHandler(OnGetAccessibleDescription, this, description);
     return description;
 }
 
@@ -322,10 +330,7 @@ void TPanel::AppearanceChanged() {
 
 ButtonWidget::ButtonWidget(TControl* Button) : ControlLink(Button) {
     QObject::connect(this, &QPushButton::clicked, this, [this] {
-        if (!control || !control->OnClick) return;
-        TControl* sender = control;
-        TNotifyEvent handler = sender->OnClick;
-        GuardedCall([&] { handler(sender); });
+        if (control) CallHandler(control->OnClick, control);
     });
 }
 

@@ -9,9 +9,6 @@ class QWidget;
 class TPopupMenu;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
-// Keys and buttons held down during a mouse event, as bits.
-using TShiftState = unsigned;
-constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
@@ -104,6 +101,9 @@ class TControl : public TComponent {
   protected:
     // Subclasses create their widget in their constructor.
     void SetWidget(std::unique_ptr<QWidget> W);
+    // The widget is left to the end of the process when the control goes: freeing a
+    // window asks the window system to destroy it and waits for its answer.
+    void LeaveWidgetToExit();
     // Called after the caption, colour or font changed, to update the widget.
     virtual void AppearanceChanged() {}
 

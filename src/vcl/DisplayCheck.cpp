@@ -75,6 +75,25 @@ void Hold(QtMsgType Type, const QMessageLogContext& Context, const QString& Text
 
 } // namespace
 
+void ChoosePlatform(const std::string& Program, const std::string& Path) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland"); // Wayland only if the X display fails
+    } else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "wayland"); // the toolkit would try X11 all the same
+    } else {
+        // Left to itself, the toolkit would abort with a page of its own.
+        std::fprintf(
+            stderr, "%s: %s\n", Program.c_str(),
+            Format(Translate("Errors", "no display to open the window on: neither DISPLAY nor "
+                                       "WAYLAND_DISPLAY is set; start it from a desktop session, "
+                                       "or on a virtual screen with \"xvfb-run -a %1\""),
+                   {Path})
+                .c_str());
+        std::exit(1);
+    }
+}
+
 namespace {
 
 // The range of the whole scale, the product of every factor the environment asks for.

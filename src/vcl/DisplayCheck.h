@@ -1,11 +1,20 @@
 #pragma once
-// Opening the display: a scale factor that would break the window is dropped, and a
-// display that cannot be opened ends the program with one line of its own in place of
-// the toolkit's abort. Private to the platform layer.
+// Opening the display: the one place that reads QT_QPA_PLATFORM, DISPLAY and
+// WAYLAND_DISPLAY. Which display the toolkit is to open is decided here, a scale factor
+// that would break the window is dropped, and a display that is missing or cannot be
+// opened ends the program with one line of its own in place of the toolkit's abort.
+// Private to the platform layer.
 #include <memory>
 #include <string>
 
 namespace DisplayCheck {
+
+// Chooses the toolkit's platform before the toolkit starts: X11 wherever an X display is
+// at hand, since only there can a window be put back where it stood; Wayland where only
+// WAYLAND_DISPLAY is set. An explicit QT_QPA_PLATFORM wins. With neither a display nor a
+// platform named there is nothing to open: one line says so (Path, how the program was
+// started, goes in its hint) and the program ends with status 1.
+void ChoosePlatform(const std::string& Program, const std::string& Path);
 
 // Keeps the product of every scale the environment asks for (QT_SCALE_FACTOR, each
 // screen's in QT_SCREEN_SCALE_FACTORS, QT_FONT_DPI over 96) between 0.25 and 8: each

@@ -6,12 +6,23 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QObject;
 
 // Runs Handler; an error that leaves it is reported in an error box, never rethrown.
 // With no boxes to report to (no application), Handler runs bare.
 void GuardedCall(const std::function<void()>& Handler);
+
+// Calls an event handler, if one is assigned, inside GuardedCall. The handler runs from a
+// copy: it may assign another handler to its own event, or free the object that holds
+// the event, and the std::function being called must outlive either.
+template <typename Event, typename... Args>
+void CallHandler(const Event& Handler, Args&&... Arguments) {
+    if (!Handler) return;
+    const Event handler = Handler;
+    GuardedCall([&] { handler(std::forward<Args>(Arguments)...); });
+}
 
 // What the box says of an error.
 String MessageOf(const std::exception_ptr& Error);

@@ -17,11 +17,8 @@ struct TTimer::Impl {
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), d(std::make_unique<Impl>()) {
     // Qt's default coarse timers may fire up to 5 % early or late.
     d->timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&d->timer, &QTimer::timeout, &d->timer, [this] {
-        if (!OnTimer) return;
-        TNotifyEvent handler = OnTimer;
-        GuardedCall([&] { handler(this); });
-    });
+    QObject::connect(&d->timer, &QTimer::timeout, &d->timer,
+                     [this] { CallHandler(OnTimer, this); });
     d->Restart();
 }
 

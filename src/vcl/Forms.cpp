@@ -139,7 +139,7 @@ void TFormWidget::SetNormalPosition(QPoint Outer) {
         unplaced = QRect(Outer, NormalBounds().size());
         unplacedSet = true;
     } else if (InNormalState()) {
-        WindowSystem::AwaitFrame(this);
+        AwaitFramed();
         PlaceOuter(Outer);
         RecordNormal();
     } else {
@@ -219,7 +219,7 @@ void TFormWidget::SetNormalOuterWidth(int V) {
         unplacedSet = true;
         return;
     }
-    WindowSystem::AwaitFrame(this);
+    AwaitFramed();
     const QMargins frame = Frame();
     SetClientSize(QSize(ClientExtent(V - frame.left() - frame.right()), fixedClient.height()));
 }
@@ -230,7 +230,7 @@ void TFormWidget::SetNormalOuterHeight(int V) {
         unplacedSet = true;
         return;
     }
-    WindowSystem::AwaitFrame(this);
+    AwaitFramed();
     const QMargins frame = Frame();
     SetClientSize(QSize(fixedClient.width(), ClientExtent(V - frame.top() - frame.bottom())));
 }
@@ -289,8 +289,14 @@ void TFormWidget::SettleLater() {
     }
 }
 
-void TFormWidget::Maximise() {
+void TFormWidget::AwaitFramed() {
+    if (frameAwaited || !isVisible() || (windowState() & Qt::WindowMinimized)) return;
+    frameAwaited = true;
     WindowSystem::AwaitFrame(this);
+}
+
+void TFormWidget::Maximise() {
+    AwaitFramed();
     if (InNormalState()) RecordNormal();
     // Some window managers maximise only a window they may resize (and then offer no
     // maximise): for them the frame says so until the window is back to normal.
@@ -385,6 +391,7 @@ void TFormWidget::contextMenuEvent(QContextMenuEvent* Event) {
 
 void TFormWidget::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
+    frameAwaited = false;
     FitFrame(); // before the window is mapped: window managers read the frame then
     settle->start();
     if (Application && Form()) Application->FormShown(Form());
@@ -429,53 +436,55 @@ TFormWidget* FormWidgetOf(const TForm* Form) {
     return static_cast<TFormWidget*>(Form->Widget());
 }
 // A window just shown has no frame until the window manager has framed it, and its outer
-// bounds would read as its client's: they are read once it has one, as they are set.
-const TFormWidget* FramedWidgetOf(const TForm* Form) {
+// bounds read as its client's until then. A placement waits for the frame before it
+// reads the bounds it keeps (the top when only the left changes); a read alone never
+// waits, and never runs the event loop.
+TFormWidget* FramedWidgetOf(const TForm* Form) {
     TFormWidget* w = FormWidgetOf(Form);
-    if (w) WindowSystem::AwaitFrame(w);
+    if (w) w->AwaitFramed();
     return w;
 }
 } // namespace
 
 int TForm::GetLeft() const {
-    const TFormWidget* w = FramedWidgetOf(this);
+    const TFormWidget* w = FormWidgetOf(this);
     return w ? w->ScreenNormalBounds().x() : 0;
 }
 
 void TForm::SetLeft(int V) {
     V = Position(V);
-    if (TFormWidget* w = FormWidgetOf(this); w && V != GetLeft())
+    if (TFormWidget* w = FramedWidgetOf(this); w && V != GetLeft())
         w->SetScreenPosition(QPoint(V, GetTop()));
 }
 
 int TForm::GetTop() const {
-    const TFormWidget* w = FramedWidgetOf(this);
+    const TFormWidget* w = FormWidgetOf(this);
     return w ? w->ScreenNormalBounds().y() : 0;
 }
 
 void TForm::SetTop(int V) {
     V = Position(V);
-    if (TFormWidget* w = FormWidgetOf(this); w && V != GetTop())
+    if (TFormWidget* w = FramedWidgetOf(this); w && V != GetTop())
         w->SetScreenPosition(QPoint(GetLeft(), V));
 }
 
 int TForm::GetWidth() const {
-    const TFormWidget* w = FramedWidgetOf(this);
+    const TFormWidget* w = FormWidgetOf(this);
     return w ? w->ScreenNormalBounds().width() : 0;
 }
 
 void TForm::SetWidth(int V) {
-    if (TFormWidget* w = FormWidgetOf(this); w && V != GetWidth())
+    if (TFormWidget* w = FramedWidgetOf(this); w && V != GetWidth())
         w->SetScreenOuterSize(QSize(Extent(V), GetHeight()));
 }
 
 int TForm::GetHeight() const {
-    const TFormWidget* w = FramedWidgetOf(this);
+    const TFormWidget* w = FormWidgetOf(this);
     return w ? w->ScreenNormalBounds().height() : 0;
 }
 
 void TForm::SetHeight(int V) {
-    if (TFormWidget* w = FormWidgetOf(this); w && V != GetHeight())
+    if (TFormWidget* w = FramedWidgetOf(this); w && V != GetHeight())
         w->SetScreenOuterSize(QSize(GetWidth(), Extent(V)));
 }
 
@@ -567,23 +576,17 @@ void TForm::Close() {
 }
 
 void TForm::DoCreate() {
-    if (!OnCreate) return;
-    TNotifyEvent handler = OnCreate;
-    GuardedCall([&] { handler(this); });
+    CallHandler(OnCreate, this);
 }
 
 void TForm::DoDestroy() {
     if (destroyed) return;
     destroyed = true;
-    if (!OnDestroy) return;
-    TNotifyEvent handler = OnDestroy;
-    GuardedCall([&] { handler(this); });
+    CallHandler(OnDestroy, this);
 }
 
 void TForm::HandleResize() {
-    if (!OnResize) return;
-    TNotifyEvent handler = OnResize;
-    GuardedCall([&] { handler(this); });
+    CallHandler(OnResize, this);
 }
 
 bool TForm::HandleClose() {

@@ -36,9 +36,7 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), d(std::make_uniqu
     QObject::connect(d->action.get(), &QAction::triggered, d->action.get(), [this] {
         // Qt has just toggled a checkable action by itself; the item's own state wins.
         Sync();
-        if (!OnClick) return;
-        TNotifyEvent handler = OnClick;
-        GuardedCall([&] { handler(this); });
+        CallHandler(OnClick, this);
     });
     Sync();
 }

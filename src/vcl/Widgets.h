@@ -21,6 +21,8 @@ QColor ToQColor(TColor Color);
 // load "BMP" data first loads every image-format plugin to ask whether it reads BMP.
 QImage ReadBmp(const void* Data, std::size_t Size);
 QFont ToQFont(const TFont& Font);
+// The keys held down (ssShift, ssAlt, ssCtrl) among Qt's modifiers.
+TShiftState ShiftOf(Qt::KeyboardModifiers Mods);
 
 // A widget that knows its control until the control lets go of it, so that no event
 // reaches a control that is being destroyed.
@@ -98,6 +100,11 @@ class TFormWidget : public QWidget, public ControlLink {
     void SetNormalOuterHeight(int V);
     // Neither maximised, minimised nor full-screen.
     bool InNormalState() const;
+    // The one wait for the window manager after each show: the first placement of a shown
+    // window waits (two seconds at most) until it has been framed, since its outer bounds
+    // read as its client's until then. Not for a minimised window, which is never exposed;
+    // a window manager slower than that is not waited for again until the next show.
+    void AwaitFramed();
     // State changes asked for by the program.
     void Maximise();
     void Minimise();
@@ -142,6 +149,7 @@ class TFormWidget : public QWidget, public ControlLink {
     // The frame is declared resizable while the program keeps the window maximised, for
     // window managers that maximise only a window they may resize.
     bool resizableWhileAway = false;
+    bool frameAwaited = false; // since the window was last shown
     QTimer* settle = nullptr;
     QTimer* settleLater = nullptr;
     int putBackTries = 0; // since the window manager last sized the window

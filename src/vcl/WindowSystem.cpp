@@ -12,6 +12,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,13 +35,48 @@ xcb_window_t NativeWindow(const QWidget* Window) {
     return handle && handle->handle() ? static_cast<xcb_window_t>(handle->winId()) : 0;
 }
 
-xcb_atom_t Atom(xcb_connection_t* C, const char* Name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(C, 0, static_cast<std::uint16_t>(std::strlen(Name)), Name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(C, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
+// The atoms the layer names. They are interned together the first time one is needed
+// (the window's first show): one round trip for all of them, and none later, when a
+// round trip would hold up a close.
+enum AtomName : std::size_t {
+    MotifHints,
+    AllowedActions,
+    ActionMaximiseHorizontal,
+    ActionMaximiseVertical,
+    State,
+    StateMaximisedHorizontal,
+    StateMaximisedVertical,
+    StateFullScreen,
+    FrameExtents,
+    AtomCount
+};
+
+xcb_atom_t Atom(xcb_connection_t* C, AtomName Name) {
+    static const std::array<xcb_atom_t, AtomCount> atoms = [C] {
+        static constexpr std::array<const char*, AtomCount> names = {
+            "_MOTIF_WM_HINTS",
+            "_NET_WM_ALLOWED_ACTIONS",
+            "_NET_WM_ACTION_MAXIMIZE_HORZ",
+            "_NET_WM_ACTION_MAXIMIZE_VERT",
+            "_NET_WM_STATE",
+            "_NET_WM_STATE_MAXIMIZED_HORZ",
+            "_NET_WM_STATE_MAXIMIZED_VERT",
+            "_NET_WM_STATE_FULLSCREEN",
+            "_NET_FRAME_EXTENTS",
+        };
+        std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};
+        for (std::size_t i = 0; i < AtomCount; ++i)
+            cookies[i] =
+                xcb_intern_atom(C, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+        std::array<xcb_atom_t, AtomCount> interned{};
+        for (std::size_t i = 0; i < AtomCount; ++i) {
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(C, cookies[i], nullptr);
+            interned[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+            std::free(reply);
+        }
+        return interned;
+    }();
+    return atoms[Name];
 }
 
 // The Motif window-manager hints, the one X11 way of saying which functions and
@@ -61,14 +98,6 @@ enum : std::uint32_t {
 
 } // namespace
 
-void ChoosePlatform() {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland"); // Wayland only if the X display fails
-    else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "wayland"); // the toolkit would try X11 all the same
-}
-
 bool CanPlaceWindows() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
@@ -82,7 +111,7 @@ void DeclareFrame(QWidget* Window, bool Resizable) {
     xcb_connection_t* c = X11Connection();
     const xcb_window_t window = NativeWindow(Window);
     if (!c || !window) return;
-    static const xcb_atom_t hintsAtom = Atom(c, "_MOTIF_WM_HINTS");
+    const xcb_atom_t hintsAtom = Atom(c, MotifHints);
     if (hintsAtom == XCB_ATOM_NONE) return;
     const std::uint32_t hints[5] = {
         HintsFunctions | HintsDecorations,
@@ -121,23 +150,18 @@ bool MaximiseOffered(const QWidget* Window) {
     xcb_connection_t* c = X11Connection();
     const xcb_window_t window = NativeWindow(Window);
     if (!c || !window) return false;
-    static const xcb_atom_t actions = Atom(c, "_NET_WM_ALLOWED_ACTIONS");
-    static const xcb_atom_t horizontal = Atom(c, "_NET_WM_ACTION_MAXIMIZE_HORZ");
-    static const xcb_atom_t vertical = Atom(c, "_NET_WM_ACTION_MAXIMIZE_VERT");
-    const std::vector<xcb_atom_t> offered = AtomList(c, window, actions);
-    return Holds(offered, horizontal) && Holds(offered, vertical);
+    const std::vector<xcb_atom_t> offered = AtomList(c, window, Atom(c, AllowedActions));
+    return Holds(offered, Atom(c, ActionMaximiseHorizontal)) &&
+           Holds(offered, Atom(c, ActionMaximiseVertical));
 }
 
 bool AwayOnServer(const QWidget* Window) {
     xcb_connection_t* c = X11Connection();
     const xcb_window_t window = NativeWindow(Window);
     if (!c || !window) return false;
-    static const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
-    static const xcb_atom_t horizontal = Atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
-    static const xcb_atom_t vertical = Atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
-    static const xcb_atom_t fullScreen = Atom(c, "_NET_WM_STATE_FULLSCREEN");
-    const std::vector<xcb_atom_t> now = AtomList(c, window, state);
-    return Holds(now, horizontal) || Holds(now, vertical) || Holds(now, fullScreen);
+    const std::vector<xcb_atom_t> now = AtomList(c, window, Atom(c, State));
+    return Holds(now, Atom(c, StateMaximisedHorizontal)) ||
+           Holds(now, Atom(c, StateMaximisedVertical)) || Holds(now, Atom(c, StateFullScreen));
 }
 
 bool StateDeleted(const void* Event, std::uint32_t Window, std::uint32_t State) {
@@ -150,13 +174,16 @@ bool StateDeleted(const void* Event, std::uint32_t Window, std::uint32_t State) 
 
 void FollowDeletedState(const QWidget* Window, const QByteArray& EventType, const void* Event) {
     if (EventType != "xcb_generic_event_t") return;
+    // Most events are no change of a property: they cost nothing more here.
+    const auto* generic = static_cast<const xcb_generic_event_t*>(Event);
+    if ((generic->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
     xcb_connection_t* c = X11Connection();
     const xcb_window_t window = NativeWindow(Window);
     // Only a window on the screen: the toolkit itself deletes the state of a window about
     // to be mapped, and a window manager that of a window being withdrawn.
     const QWindow* handle = Window->windowHandle();
     if (!c || !window || !handle || !handle->isExposed()) return;
-    static const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+    const xcb_atom_t state = Atom(c, State);
     if (!StateDeleted(Event, window, state)) return;
     // Appending nothing makes an empty property where there is none and leaves one the
     // window manager has set meanwhile as it is; either way the toolkit hears of it.
@@ -211,7 +238,7 @@ bool ScreenBounds(const QWidget* Window, QRect& Client, QMargins& Frame) {
     std::free(at);
     // The frame as the window manager says it is, or else as the toolkit takes it: from
     // the window it was put in, the one that stands on the root window.
-    static const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t extents = Atom(c, FrameExtents);
     xcb_get_property_reply_t* said = xcb_get_property_reply(
         c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
     const bool told = said && said->format == 32 && xcb_get_property_value_length(said) == 16;
@@ -255,7 +282,10 @@ bool MoveClientTo(QWidget* Window, QPoint Client) {
 
 void AwaitFrame(QWidget* Window) {
     const QWindow* handle = Window->windowHandle();
-    if (!handle || !Window->isVisible() || handle->isExposed() || !CanPlaceWindows()) return;
+    // A minimised window is not exposed until the player brings it back.
+    if (!handle || !Window->isVisible() || handle->isExposed() ||
+        (Window->windowState() & Qt::WindowMinimized) || !CanPlaceWindows())
+        return;
     QElapsedTimer clock;
     clock.start();
     while (!handle->isExposed() && clock.elapsed() < 2000) {

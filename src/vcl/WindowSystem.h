@@ -13,11 +13,6 @@ class QWidget;
 
 namespace WindowSystem {
 
-// Chooses the toolkit's platform before the toolkit starts: X11 wherever an X display is
-// at hand, since only there can a window be put back where it stood; Wayland where only
-// WAYLAND_DISPLAY is set. An explicit QT_QPA_PLATFORM wins.
-void ChoosePlatform();
-
 // Whether the program can place its windows and learn where they stand (not on Wayland).
 bool CanPlaceWindows();
 
@@ -70,7 +65,8 @@ bool MoveClientTo(QWidget* Window, QPoint Client);
 
 // A window just shown is framed and mapped by the window manager in its own time, and
 // until then its frame reads as none. Outer bounds set before that would be taken for
-// the client's: wait (two seconds at most) until the window is on the screen.
+// the client's: wait (two seconds at most) until the window is on the screen. A minimised
+// window is not waited for: it is not exposed until the player brings it back.
 void AwaitFrame(QWidget* Window);
 
 // A window manager answers a change of state in its own time, and may first put the

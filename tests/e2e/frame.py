@@ -4,7 +4,7 @@ window managers."""
 
 import time
 
-from harness import CLIENT_SIZE, OTHER_WMS, WINDOW_SECTION, Failure, also_under, check, under, wait_until
+from harness import CLIENT_SIZE, OTHER_WMS, SCALE, WINDOW_SECTION, Failure, also_under, check, under, wait_until
 from play import move_window, set_window_section, wait_board, wait_maximised
 
 MAXIMISE = {"MAXIMIZE_HORZ", "MAXIMIZE_VERT"}
@@ -334,7 +334,38 @@ def fullscreen_close(ctx):
     game.close_and_wait()
 
 
+def minimised_before_start_up(ctx):
+    """Minimised before the start-up's tick, then closed from outside: the tick and the
+    close wait for no frame of a window that is never exposed, so the program ends at
+    once, and the place the settings file gave is saved."""
+    game = ctx.game()
+    place = (200, 150)
+    ini = ("[%s]\r\nMax=0\r\nLeft=%d\r\nTop=%d\r\n" % (WINDOW_SECTION, *place)).encode()
+    ticked = lambda: "Slide Size" in game.ini().get("Options", {})
+    for attempt in range(3):
+        game.write_ini(ini)
+        game.start()
+        game.x.xdotool("windowminimize", game.window)
+        wait_until(lambda: "HIDDEN" in game.x.wm_state(game.window), "the window minimised")
+        # Minimised first, then the file seen without the size the tick writes: the tick
+        # comes after the minimise.
+        if not ticked():
+            break
+        print("note: the start-up tick came before the minimise (attempt %d)" % (attempt + 1))
+        game.close_and_wait()
+    else:
+        raise Failure("the start-up tick always came before the window was minimised")
+    wait_until(ticked, "the start-up tick to write the size")
+    check("HIDDEN" in game.x.wm_state(game.window), "the window is no longer minimised")
+    game.close()
+    # A hang check, not a measure: each wait for a frame of the minimised window took 2 s.
+    game.wait_exit(timeout=3 * SCALE)
+    max_flag, bounds = saved_bounds(game)
+    check((max_flag, bounds[:2]) == ("0", place), "saved Max=%s %s, expected Max=0 at %s" % (max_flag, bounds, place))
+
+
 SCENARIOS = {
+    "minimised_before_start_up": minimised_before_start_up,
     "player_maximise_xfwm4": player_maximise_xfwm4,
     "player_maximise_icewm": player_maximise_icewm,
     "openbox_frame": openbox_frame,

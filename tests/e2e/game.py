@@ -126,10 +126,10 @@ class Game:
         """Closes the window through the window manager, as its close button does."""
         self.x.run(["wmctrl", "-i", "-c", str(self.window)])
 
-    def wait_exit(self, code=0):
-        """Waits until the program has ended, with that exit code unless code is None;
-        returns its exit code."""
-        wait_until(lambda: self.proc.poll() is not None, "the program to end")
+    def wait_exit(self, code=0, timeout=None):
+        """Waits until the program has ended (within timeout seconds, or the usual wait),
+        with that exit code unless code is None; returns its exit code."""
+        wait_until(lambda: self.proc.poll() is not None, "the program to end", timeout=timeout)
         got = self.proc.returncode
         check(code is None or got == code, "the program ended with code %d (log: %s)" % (got, self.log))
         return got
