@@ -3,7 +3,8 @@
 // the lock, whatever stands at a temporary file's name, and a group the player chose.
 #include "FileUtil.h"
 #include "vcl/IniFiles.h"
-#include "vcl/IniStore.h"
+#include "vcl/IniLocation.h"
+#include "vcl/IniLock.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
