@@ -157,21 +157,27 @@ TEST_F(SettingsTest, ABatchWritesItsKeysOnceWhenCommitted) {
     EXPECT_FALSE(SettingsIni);
 }
 
+// The rule Ini_U.h states, clause by clause.
 TEST(BaseFormName, DropsTheDigitsThatTellCopiesApart) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"SlideWindow", "SlideWindow"},
-        {"Form1", "Form"},
-        {"Form1_2", "Form1"},
-        {"Form_12", "Form"},
-        {"Form10", "Form10"},
-        {"Ab1cd2", "Abcd"},
-        {"A01", "A0"},
-        {"Form_", "Form_"},
-        {"F_1_2", "F_1"},
-        {"123", ""},
+    struct Case {
+        const char *name, *expected;
     };
-    for (const auto& [name, expected] : cases)
-        EXPECT_EQ(BaseFormName(name), expected) << name;
+    const struct {
+        const char* clause;
+        std::vector<Case> cases;
+    } rule[] = {
+        {"a name that does not end in a digit from 1 to 9 stays whole",
+         {{"SlideWindow", "SlideWindow"}, {"Form10", "Form10"}, {"Form_", "Form_"}, {"", ""}}},
+        {"back to the last \"_\": the digits 1 to 9 and that \"_\" go, nothing before it",
+         {{"Form1_2", "Form1"}, {"Form_12", "Form"}, {"F_1_2", "F_1"}, {"F1_x2", "F1x"}}},
+        {"with no \"_\", through the whole name",
+         {{"Form1", "Form"}, {"Ab1cd2", "Abcd"}, {"123", ""}}},
+        {"a \"0\" stays, as every other character does",
+         {{"A01", "A0"}, {"F0_1", "F0"}, {"Form_0", "Form_0"}, {"x-1.2", "x-."}}},
+    };
+    for (const auto& [clause, cases] : rule)
+        for (const auto& [name, expected] : cases)
+            EXPECT_EQ(BaseFormName(name), expected) << clause << ": " << name;
 }
 
 // Where the executable's path cannot be read (here: a mount namespace whose /proc is an
