@@ -186,6 +186,10 @@ TEST(BaseFormName, DropsTheDigitsThatTellCopiesApart) {
 // every read gives its default.
 TEST(SettingsWithoutTheProgramsPath, WritesAreRefusedAndReadsGiveDefaults) {
     if (!std::getenv("SLIDE_TEST_WITHOUT_PROC")) {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "AddressSanitizer takes the stack's bounds from /proc, and without it "
+                        "reports errors that are not there";
+#endif
         const std::string self = GetModuleFileName();
         const pid_t pid = fork();
         if (pid == 0) {
