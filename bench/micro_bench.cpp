@@ -134,6 +134,28 @@ void BM_WriteSettingInt(benchmark::State& State) {
 }
 BENCHMARK(BM_WriteSettingInt)->Unit(benchmark::kMicrosecond);
 
+// The close's write: the sound switch and the window's place, held by a batch and
+// written as one change of the file, on a file the start-up has already written.
+void BM_CloseSettingsWrite(benchmark::State& State) {
+    RemoveSettings();
+    WriteSettingInt("Options", "Slide Size", 4);
+    int n = 0;
+    for (auto _ : State) {
+        TSettingsBatch batch;
+        WriteSettingBool("Options", "SlideSound", n % 2 == 0);
+        const String section = "WindowPos\\SlideWindow";
+        WriteSettingBool(section, "Visible", true);
+        WriteSettingBool(section, "Max", false);
+        WriteSettingInt(section, "Top", 100 + n % 7);
+        WriteSettingInt(section, "Left", 200 + n % 5);
+        WriteSettingInt(section, "Width", 400);
+        WriteSettingInt(section, "Height", 460);
+        batch.Commit();
+        ++n;
+    }
+}
+BENCHMARK(BM_CloseSettingsWrite)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

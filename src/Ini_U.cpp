@@ -1,8 +1,11 @@
-// The settings file beside the executable. Every routine makes its own settings object
-// and lets go of it before it returns, also when a write fails.
+// The program's settings file. Every routine makes its own settings object and lets go of
+// it before it returns, also when a write fails.
 #include "Ini_U.h"
+#include "vcl/ErrorBox.h"
+#include "vcl/Translate.h"
 #include "vcl/Windows.h"
 #include <algorithm>
+#include <exception>
 
 std::unique_ptr<TIniFile> SettingsIni;
 
@@ -15,16 +18,29 @@ TSettingsBatch* Batch = nullptr;
 // file while a batch holds its writes.
 class SettingsScope {
   public:
-    explicit SettingsScope(bool WritesOnly = false) {
-        if (!(WritesOnly && Batch)) OpenSettings(SettingsIni);
+    enum Use { Reads, Writes };
+    // Without a settings object (the executable's path could not be read), reads give
+    // their defaults, and a write is refused as one the file refuses: it throws, and its
+    // caller reports it.
+    explicit SettingsScope(Use For) {
+        if (For == Writes && Batch) return;
+        try {
+            SettingsIni = OpenSettings();
+        } catch (...) {
+            if (For == Writes)
+                throw Exception(
+                    Format(Translate("Errors", "Unable to write to the settings file: %1"),
+                           {MessageOf(std::current_exception())}));
+        }
     }
     ~SettingsScope() { SettingsIni.reset(); }
     SettingsScope(const SettingsScope&) = delete;
     SettingsScope& operator=(const SettingsScope&) = delete;
 };
 
-// Without a settings object (only when memory ran out) reads give their default and
-// writes are dropped: the callers count on both returning.
+// Inside a scope: a read without a settings object gives its default; a write goes to
+// the batch when there is one, else to the settings object, which a scope for writes has
+// made (or it threw).
 int ReadInt(const String& Section, const String& Key, int Default) {
     return SettingsIni ? SettingsIni->ReadInteger(Section, Key, Default) : Default;
 }
@@ -34,13 +50,13 @@ bool ReadBool(const String& Section, const String& Key, bool Default) {
 void WriteInt(const String& Section, const String& Key, int Value) {
     if (Batch)
         Batch->Hold({Section, Key, std::to_string(Value)});
-    else if (SettingsIni)
+    else
         SettingsIni->WriteInteger(Section, Key, Value);
 }
 void WriteBool(const String& Section, const String& Key, bool Value) {
     if (Batch)
         Batch->Hold({Section, Key, Value ? "1" : "0"});
-    else if (SettingsIni)
+    else
         SettingsIni->WriteBool(Section, Key, Value);
 }
 
@@ -54,14 +70,8 @@ bool IsNonZeroDigit(char C) {
 
 } // namespace
 
-bool OpenSettings(std::unique_ptr<TIniFile>& Target) {
-    try {
-        auto ini = std::make_unique<TIniFile>(ChangeFileExt(GetModuleFileName(), ".ini"));
-        Target = std::move(ini);
-        return true;
-    } catch (...) {
-        return false;
-    }
+std::unique_ptr<TIniFile> OpenSettings() {
+    return std::make_unique<TIniFile>(ChangeFileExt(GetModuleFileName(), ".ini"));
 }
 
 TSettingsBatch::TSettingsBatch() : outer(Batch) {
@@ -82,29 +92,27 @@ void TSettingsBatch::Commit() {
         ~Restore() { Batch = batch; }
     } restore{Batch};
     Batch = nullptr;
-    SettingsScope scope;
-    if (SettingsIni) SettingsIni->WriteKeys(writing);
+    SettingsScope scope(SettingsScope::Writes);
+    SettingsIni->WriteKeys(writing);
 }
 
-bool WriteSettingInt(const String& Section, const String& Key, int Value) {
-    SettingsScope scope(true);
+void WriteSettingInt(const String& Section, const String& Key, int Value) {
+    SettingsScope scope(SettingsScope::Writes);
     WriteInt(Section, Key, Value);
-    return true;
 }
 
-bool WriteSettingBool(const String& Section, const String& Key, bool Value) {
-    SettingsScope scope(true);
+void WriteSettingBool(const String& Section, const String& Key, bool Value) {
+    SettingsScope scope(SettingsScope::Writes);
     WriteBool(Section, Key, Value);
-    return true;
 }
 
 int ReadSettingInt(const String& Section, const String& Key, int Default) {
-    SettingsScope scope;
+    SettingsScope scope(SettingsScope::Reads);
     return ReadInt(Section, Key, Default);
 }
 
 bool ReadSettingBool(const String& Section, const String& Key, bool Default) {
-    SettingsScope scope;
+    SettingsScope scope(SettingsScope::Reads);
     return ReadBool(Section, Key, Default);
 }
 
@@ -123,7 +131,7 @@ String BaseFormName(const String& Name) {
 }
 
 void SaveWindowPos(TForm* Window, bool WithSize) {
-    SettingsScope scope(true);
+    SettingsScope scope(SettingsScope::Writes);
     const String section = WindowSection(Window);
     WriteBool(section, "Visible", Window->Visible);
     WriteBool(section, "Max", Window->WindowState == wsMaximized);
@@ -140,7 +148,7 @@ void SaveWindowPos(TForm* Window, bool WithSize) {
 }
 
 void LoadWindowPos(TForm* Window, bool WithSize) {
-    SettingsScope scope;
+    SettingsScope scope(SettingsScope::Reads);
     const String section = WindowSection(Window);
     int top = ReadInt(section, "Top", Window->Top);
     int left = ReadInt(section, "Left", Window->Left);

@@ -1,12 +1,17 @@
 #pragma once
-// The settings file beside the executable: one-key reads and writes, and the memory
-// of a window's place on the screen.
+// The program's settings file, the one TIniFile takes for the executable's path with
+// ".ini" (beside the executable in a build run from its folder, else the player's own
+// copy): one-key reads and writes, and the memory of a window's place on the screen.
+// Reads never fail: whatever keeps a key from being read gives its default. A write that
+// cannot be made throws Exception, as TIniFile's writes do, so that it reaches the error
+// box: also when the settings object itself cannot be made.
 #include "vcl/Forms.h"
 #include "vcl/IniFiles.h"
 #include <memory>
 #include <vector>
 
-// The settings object of the routine running now; empty between routines.
+// The settings object of the routine running now; empty between routines. Only the
+// routines below use it; it is exported so that the tests can see it let go.
 extern std::unique_ptr<TIniFile> SettingsIni;
 
 // While one lives, what the routines below write is held, and goes to the file in one
@@ -29,14 +34,19 @@ class TSettingsBatch {
     TSettingsBatch* outer;
 };
 
-// Makes a settings object for the executable's path with ".ini"; false if that failed.
-bool OpenSettings(std::unique_ptr<TIniFile>& Target);
-bool WriteSettingInt(const String& Section, const String& Key, int Value);
-bool WriteSettingBool(const String& Section, const String& Key, bool Value);
+// Makes the settings object for the executable's path with ".ini". Throws Exception when
+// that path cannot be read.
+std::unique_ptr<TIniFile> OpenSettings();
+void WriteSettingInt(const String& Section, const String& Key, int Value);
+void WriteSettingBool(const String& Section, const String& Key, bool Value);
 int ReadSettingInt(const String& Section, const String& Key, int Default);
 bool ReadSettingBool(const String& Section, const String& Key, bool Default);
 
-// The form's name without the digits that tell copies apart (Form1_2 -> Form1).
+// The form's name without the digits that tell copies apart, which names its section.
+// A name that ends in a digit from 1 to 9 loses, from its end back to its last "_", every
+// digit from 1 to 9 and that "_" (the whole name when it has no "_"); a "0" and every
+// other character stay. Any other name stays whole. Form1_2 -> Form1, Form12 -> Form,
+// Ab1cd2 -> Abcd, A01 -> A0, Form10 -> Form10.
 String BaseFormName(const String& Name);
 // Writes the window's place (and with WithSize its outer size) in its normal state, and
 // whether it was maximised; the window's state is left as it is.

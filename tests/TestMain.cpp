@@ -1,6 +1,6 @@
 // Runs the GoogleTest cases inside the application object, as the program does.
 #include "vcl/Forms.h"
-#include "vcl/IniStore.h"
+#include "vcl/IniLocation.h"
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {

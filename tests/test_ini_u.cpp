@@ -6,7 +6,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -52,8 +56,7 @@ TEST(SystemTime, IsTheTimeOfDayInUtc) {
 }
 
 TEST_F(SettingsTest, TheObjectIsMadeForTheFileBesideTheProgram) {
-    std::unique_ptr<TIniFile> ini;
-    ASSERT_TRUE(OpenSettings(ini));
+    const std::unique_ptr<TIniFile> ini = OpenSettings();
     ASSERT_TRUE(ini);
     EXPECT_EQ(ini->FileName(), path.string());
     EXPECT_EQ(fs::path(ini->FileName()).filename(), "test_ini_u.ini");
@@ -66,7 +69,7 @@ TEST_F(SettingsTest, DefaultsWithoutAFileThenTheFirstWriteMakesIt) {
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(SettingsIni);
 
-    EXPECT_TRUE(WriteSettingInt("Options", "Slide Size", 5));
+    WriteSettingInt("Options", "Slide Size", 5);
     EXPECT_FALSE(SettingsIni);
     EXPECT_EQ(ReadAll(path), "[Options]\nSlide Size=5\n");
     EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 3), 5);
@@ -154,21 +157,82 @@ TEST_F(SettingsTest, ABatchWritesItsKeysOnceWhenCommitted) {
     EXPECT_FALSE(SettingsIni);
 }
 
+// The rule Ini_U.h states, clause by clause.
 TEST(BaseFormName, DropsTheDigitsThatTellCopiesApart) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"SlideWindow", "SlideWindow"},
-        {"Form1", "Form"},
-        {"Form1_2", "Form1"},
-        {"Form_12", "Form"},
-        {"Form10", "Form10"},
-        {"Ab1cd2", "Abcd"},
-        {"A01", "A0"},
-        {"Form_", "Form_"},
-        {"F_1_2", "F_1"},
-        {"123", ""},
+    struct Case {
+        const char *name, *expected;
     };
-    for (const auto& [name, expected] : cases)
-        EXPECT_EQ(BaseFormName(name), expected) << name;
+    const struct {
+        const char* clause;
+        std::vector<Case> cases;
+    } rule[] = {
+        {"a name that does not end in a digit from 1 to 9 stays whole",
+         {{"SlideWindow", "SlideWindow"}, {"Form10", "Form10"}, {"Form_", "Form_"}, {"", ""}}},
+        {"back to the last \"_\": the digits 1 to 9 and that \"_\" go, nothing before it",
+         {{"Form1_2", "Form1"}, {"Form_12", "Form"}, {"F_1_2", "F_1"}, {"F1_x2", "F1x"}}},
+        {"with no \"_\", through the whole name",
+         {{"Form1", "Form"}, {"Ab1cd2", "Abcd"}, {"123", ""}}},
+        {"a \"0\" stays, as every other character does",
+         {{"A01", "A0"}, {"F0_1", "F0"}, {"Form_0", "Form_0"}, {"x-1.2", "x-."}}},
+    };
+    for (const auto& [clause, cases] : rule)
+        for (const auto& [name, expected] : cases)
+            EXPECT_EQ(BaseFormName(name), expected) << clause << ": " << name;
+}
+
+// Where the executable's path cannot be read (here: a mount namespace whose /proc is an
+// empty file system, in which this program runs itself again), no settings object can be
+// made: every write is refused as the file refuses one, with an error that says why, and
+// every read gives its default.
+TEST(SettingsWithoutTheProgramsPath, WritesAreRefusedAndReadsGiveDefaults) {
+    if (!std::getenv("SLIDE_TEST_WITHOUT_PROC")) {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "AddressSanitizer takes the stack's bounds from /proc, and without it "
+                        "reports errors that are not there";
+#endif
+        const std::string self = GetModuleFileName();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                _exit(77);
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+                _exit(77);
+            ::setenv("SLIDE_TEST_WITHOUT_PROC", "1", 1);
+            const std::string filter = "--gtest_filter=SettingsWithoutTheProgramsPath."
+                                       "WritesAreRefusedAndReadsGiveDefaults";
+            ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+            _exit(78);
+        }
+        const int code = WaitForChild(pid);
+        if (code == 77) GTEST_SKIP() << "no private mount namespace here";
+        EXPECT_EQ(code, 0) << "the run without /proc failed (78: it could not start)";
+        return;
+    }
+    ASSERT_THROW(GetModuleFileName(), Exception) << "/proc is still there";
+    EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 3), 3);
+    EXPECT_TRUE(ReadSettingBool("Options", "SlideSound", true));
+    const std::string expected =
+        "Unable to write to the settings file: Cannot find the path of the executable";
+    const std::function<void()> writes[] = {
+        [] { WriteSettingInt("Options", "Slide Size", 4); },
+        [] { WriteSettingBool("Options", "SlideSound", false); },
+        [] {
+            TSettingsBatch batch;
+            WriteSettingBool("Options", "SlideSound", false);
+            WriteSettingInt("WindowPos\\SlideWindow", "Top", 12);
+            batch.Commit();
+        },
+    };
+    for (const auto& write : writes) {
+        try {
+            write();
+            ADD_FAILURE() << "the write did not fail";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), expected);
+        }
+        EXPECT_FALSE(SettingsIni);
+    }
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // the lock, whatever stands at a temporary file's name, and a group the player chose.
 #include "FileUtil.h"
 #include "vcl/IniFiles.h"
-#include "vcl/IniStore.h"
+#include "vcl/IniLocation.h"
+#include "vcl/IniLock.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -572,7 +573,10 @@ TEST_F(SharedTest, WritersWithoutTheLockDoNotMeet) {
     }
     for (pid_t pid : children)
         EXPECT_EQ(WaitForChild(pid), 0) << "writes refused";
-    const int size = TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 0);
+    // Read in a child: the lock given up here, while the holder has it, would stay given
+    // up in this process, and a later test's child would not wait for an instance's lock.
+    const int size = RunInChild(
+        [&] { return TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 0); });
     EXPECT_TRUE(size >= 3 && size <= 8) << size;
     EXPECT_EQ(Listing(Dir()), std::vector<std::string>{"settings.ini"});
 }

@@ -3,12 +3,14 @@
 // write, two processes writing at once, and files far larger than memory should hold.
 #include "FileUtil.h"
 #include "vcl/IniFiles.h"
-#include "vcl/IniStore.h"
+#include "vcl/IniLocation.h"
 #include "vcl/IniText.h"
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -420,6 +422,99 @@ class PerUserTest : public IniWriteTest {
         });
     }
 };
+
+// Which file, and which file it starts from, for the program's path and an environment:
+// the choice alone, made as the player (an ordinary user when the tests run as root), for
+// the build run from its folder and the installed one.
+TEST_F(PerUserTest, TheChoiceOfFileAndSeedFollowsTheBuildTheFolderAndTheEnvironment) {
+    const fs::path config = Dir() / "config", sysA = Dir() / "xdg-a", sysB = Dir() / "xdg-b";
+    fs::create_directories(sysA / "slide-puzzle");
+    fs::create_directories(sysB / "slide-puzzle");
+    WriteAll(sysB / "slide-puzzle" / "game.ini", "[Options]\nSlide Size=8\n");
+    const std::string both = sysA.string() + ":" + sysB.string(), home = Home().string();
+    const fs::path copy = config / "slide-puzzle" / "game.ini";
+    const fs::path inHome = Home() / ".config" / "slide-puzzle" / "game.ini";
+    const fs::path seedB = sysB / "slide-puzzle" / "game.ini";
+    enum FileThere { None, Writable, ReadOnly };
+    struct Case {
+        const char* what;
+        bool installed, folderProtected;
+        FileThere file;
+        // XDG_CONFIG_HOME, HOME, XDG_CONFIG_DIRS and the user database's home; null: none
+        const char *configHome, *home, *dirs, *account;
+        fs::path chosen, seed,
+            start; // the answer: the file, its seed (none: empty), the walk's start
+    };
+    const Case cases[] = {
+        {"a folder the player may write", false, false, None, config.c_str(), home.c_str(), nullptr,
+         nullptr, Beside(), "", Install()},
+        {"a protected folder, a writable file", false, true, Writable, config.c_str(), home.c_str(),
+         nullptr, nullptr, Beside(), "", Install()},
+        {"a protected folder, a read-only file", false, true, ReadOnly, config.c_str(),
+         home.c_str(), nullptr, nullptr, copy, Beside(), config},
+        {"a protected folder, no file", false, true, None, config.c_str(), home.c_str(),
+         both.c_str(), nullptr, copy, Beside(), config},
+        {"XDG_CONFIG_HOME relative: HOME's", false, true, None, "relative/config", home.c_str(),
+         nullptr, nullptr, inHome, Beside(), Home() / ".config"},
+        {"HOME unset: the user database's", false, true, None, nullptr, nullptr, nullptr, "/acct",
+         "/acct/.config/slide-puzzle/game.ini", Beside(), "/acct/.config"},
+        {"HOME relative: the user database's", false, true, None, nullptr, "relative", nullptr,
+         "/acct", "/acct/.config/slide-puzzle/game.ini", Beside(), "/acct/.config"},
+        {"no home at all: the file beside stands alone", false, true, None, nullptr, nullptr,
+         nullptr, nullptr, Beside(), "", Install()},
+        {"installed, however writable: the copy, from the first default", true, false, Writable,
+         config.c_str(), home.c_str(), both.c_str(), nullptr, copy, seedB, config},
+        {"installed, no default in the folders listed: the file beside", true, false, None, nullptr,
+         home.c_str(), sysA.c_str(), nullptr, inHome, Beside(), Home() / ".config"},
+        {"installed, a relative folder is not taken", true, false, None, config.c_str(),
+         home.c_str(), "xdg-b", nullptr, copy, Beside(), config},
+        {"installed, no home: the file beside, which is its own seed", true, false, Writable,
+         nullptr, nullptr, both.c_str(), nullptr, Beside(), Beside(), Install()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(Install(), fs::perms::all);
+        fs::remove(Beside());
+        if (c.file != None) {
+            WriteAll(Beside(), "[Options]\nSlide Size=6\n");
+            if (c.file == Writable) GiveAway(Beside());
+            fs::permissions(Beside(), c.file == Writable
+                                          ? fs::perms::all
+                                          : fs::perms::owner_read | fs::perms::others_read);
+        }
+        if (c.folderProtected) Protect(Install());
+        const IniStore::Environment env{c.installed,
+                                        [&](const char* Name) -> const char* {
+                                            const std::string_view name = Name;
+                                            return name == "XDG_CONFIG_HOME"   ? c.configHome
+                                                   : name == "HOME"            ? c.home
+                                                   : name == "XDG_CONFIG_DIRS" ? c.dirs
+                                                                               : nullptr;
+                                        },
+                                        [&] { return c.account; }};
+        int answer[2];
+        ASSERT_EQ(::pipe(answer), 0);
+        const int code = RunUnprivileged([&] {
+            // A relative folder would be looked for from here, where it is.
+            if (::chdir(Dir().c_str()) != 0) return 2;
+            const IniStore::Location where = IniStore::Locate(Beside().string(), env);
+            const std::string text =
+                where.File + '\n' + where.Seed + '\n' + where.Walk.Start + '\n';
+            return ::write(answer[1], text.data(), text.size()) == static_cast<ssize_t>(text.size())
+                       ? 0
+                       : 1;
+        });
+        ::close(answer[1]);
+        std::string text(4096, '\0');
+        const ssize_t n = ::read(answer[0], text.data(), text.size());
+        ::close(answer[0]);
+        ASSERT_EQ(code, 0);
+        text.resize(static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        EXPECT_EQ(text,
+                  c.chosen.string() + '\n' + c.seed.string() + '\n' + c.start.string() + '\n');
+        EXPECT_FALSE(fs::exists(config / "slide-puzzle")) << "choosing made a folder";
+    }
+}
 
 TEST_F(PerUserTest, TheFileBesideIsUsedUnlessNeitherItNorItsFolderMayBeWritten) {
     const fs::path config = Dir() / "config";

@@ -111,6 +111,10 @@ Jedes andere Argument wird ignoriert. Mehr im Handbuch: man 6 slide-puzzle
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>Mit den Skalierungsfaktoren liegt eine Schrift-DPI zwischen 24 und 768</translation>
     </message>
+    <message>
+        <source>Unable to write to the settings file: %1</source>
+        <translation>Schreiben in die Einstellungsdatei nicht möglich: %1</translation>
+    </message>
 </context>
 <context>
     <name>SlideWindow</name>

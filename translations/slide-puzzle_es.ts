@@ -111,6 +111,10 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>con los factores de escala, un DPI de fuente está entre 24 y 768</translation>
     </message>
+    <message>
+        <source>Unable to write to the settings file: %1</source>
+        <translation>No se puede escribir en el archivo de configuración: %1</translation>
+    </message>
 </context>
 <context>
     <name>SlideWindow</name>

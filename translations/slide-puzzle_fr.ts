@@ -112,6 +112,10 @@ man 6 slide-puzzle
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>avec les facteurs d&apos;échelle, une résolution de police (DPI) est comprise entre 24 et 768</translation>
     </message>
+    <message>
+        <source>Unable to write to the settings file: %1</source>
+        <translation>Impossible d&apos;écrire dans le fichier des réglages : %1</translation>
+    </message>
 </context>
 <context>
     <name>SlideWindow</name>

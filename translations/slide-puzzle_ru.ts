@@ -110,6 +110,10 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>с учётом коэффициентов масштаба DPI шрифта должен быть от 24 до 768</translation>
     </message>
+    <message>
+        <source>Unable to write to the settings file: %1</source>
+        <translation>Не удаётся записать файл настроек: %1</translation>
+    </message>
 </context>
 <context>
     <name>SlideWindow</name>

@@ -1,6 +1,9 @@
 // The settings object: each call finds the file, locks it, and reads or edits its text.
 #include "vcl/IniFiles.h"
-#include "vcl/IniStore.h"
+#include "vcl/IniLocation.h"
+#include "vcl/IniLock.h"
+#include "vcl/IniText.h"
+#include "vcl/IniWrite.h"
 #include "vcl/Translate.h"
 #include <cstdint>
 #include <fcntl.h>
@@ -35,8 +38,10 @@ bool IsHexDigit(char C, unsigned& Digit) {
 // The file a per-user copy starts from, open for reading.
 UniqueFd OpenSeed(const std::string& Seed, struct stat& Info) {
     Resolved where;
-    if (Walk(FolderOf(Seed), BaseOf(Seed), false, where) != WalkResult::Found) return {};
-    return OpenPlainFile(where.Dir.Get(), where.Name.c_str(), O_RDONLY | O_NOFOLLOW, Info);
+    if (Walk({FolderOf(Seed), BaseOf(Seed)}, false, where, O_RDONLY) != WalkResult::Found)
+        return {};
+    Info = where.Info;
+    return std::move(where.File);
 }
 
 // Settings files whose read this run was refused by the link rule. The file is then left
@@ -49,46 +54,33 @@ std::set<std::string>& RefusedReads() {
 
 } // namespace
 
-TIniFile::TIniFile(String FileName)
-    : fileName(std::move(FileName)), walkStart(FolderOf(fileName)), walkRest(BaseOf(fileName)),
-      lock(std::make_unique<Lock>()) {
-    if (InstalledBuild()) {
-        // Nothing is ever written under the install prefix: the player's own copy, which
-        // starts from the system-wide default, or else from the file beside the program.
-        // Without a home for the copy, the file beside stands alone, and is never written.
-        const std::string home = ConfigHome();
-        seedName = home.empty() ? std::string() : SystemDefaultPath(fileName);
-        if (seedName.empty()) seedName = fileName;
-        if (!home.empty()) UsePerUserCopy(home);
-    } else {
-        // Usually the file is there and may be written: it is then locked through the
-        // same opening.
-        Resolved where;
-        struct stat info {};
-        UniqueFd file;
-        if (Walk(walkStart, walkRest, false, where) == WalkResult::Found)
-            file = OpenPlainFile(where.Dir.Get(), where.Name.c_str(), O_RDWR | O_NOFOLLOW, info);
-        if (file && lock->TryHold(where.Dir.Get(), where.Name, file, info)) return;
-        if (!file && FolderRefusesNewFiles(FolderOf(fileName)) && !WritablePlainFile(fileName)) {
-            if (const std::string home = ConfigHome(); !home.empty()) {
-                seedName = fileName;
-                UsePerUserCopy(home);
-            }
-        }
+struct TIniFile::Store {
+    WalkPath Walk;
+    Resolved Found;
+    Lock FileLock;
+};
+
+TIniFile::TIniFile(String FileName) : store(std::make_unique<Store>()) {
+    Location where = Locate(FileName, Environment::Current());
+    fileName = std::move(where.File);
+    seedName = std::move(where.Seed);
+    store->Walk = std::move(where.Walk);
+    // The opening that chose the file is locked, when the lock can be had at once.
+    Resolved& there = where.Found;
+    if (there.File &&
+        store->FileLock.TryHold(there.Dir.Get(), there.Name, there.File, there.Info)) {
+        if (store->FileLock.Holding()) store->Found = std::move(there);
+        return;
     }
-    Resolved where;
+    there = {};
     struct stat now {};
-    if (Walk(walkStart, walkRest, false, where) == WalkResult::Found)
-        lock->Hold(where.Dir.Get(), where.Name, now);
+    if (Walk(store->Walk, false, there) == WalkResult::Found) {
+        store->FileLock.Hold(there.Dir.Get(), there.Name, now);
+        if (store->FileLock.Holding()) store->Found = std::move(there);
+    }
 }
 
 TIniFile::~TIniFile() = default;
-
-void TIniFile::UsePerUserCopy(const std::string& Home) {
-    walkStart = Home;
-    walkRest = PerUserRest(fileName);
-    fileName = Home + "/" + walkRest;
-}
 
 String TIniFile::ReadString(const String& Section, const String& Ident,
                             const String& Default) const {
@@ -96,19 +88,19 @@ String TIniFile::ReadString(const String& Section, const String& Ident,
     try {
         // The locked file when it is still the settings file, else the file there now.
         struct stat info {};
-        Resolved where;
-        const WalkResult walked = Walk(walkStart, walkRest, false, where);
-        if (walked == WalkResult::Refused) {
-            RefusedReads().insert(fileName);
-            return Default;
-        }
-        const bool found = walked == WalkResult::Found;
-        int fd = found ? lock->Current(where.Dir.Get(), where.Name, info) : -1;
+        int fd = store->Found.Dir
+                     ? store->FileLock.Current(store->Found.Dir.Get(), store->Found.Name, info)
+                     : -1;
         UniqueFd file;
         if (fd < 0) {
-            if (found)
-                file =
-                    OpenPlainFile(where.Dir.Get(), where.Name.c_str(), O_RDONLY | O_NOFOLLOW, info);
+            Resolved where;
+            const WalkResult walked = Walk(store->Walk, false, where, O_RDONLY);
+            if (walked == WalkResult::Refused) {
+                RefusedReads().insert(fileName);
+                return Default;
+            }
+            file = std::move(where.File);
+            info = where.Info;
             // Until the per-user copy is made (or where it cannot be read), the file it
             // starts from stands for it.
             if (!file && !seedName.empty()) file = OpenSeed(seedName, info);
@@ -142,17 +134,22 @@ size_t TIniFile::WriteFrom(const std::vector<TIniKey>& Keys, size_t First) {
     // The file a per-user copy starts from is never written, nor a file whose read was
     // refused.
     if (fileName == seedName || RefusedReads().contains(fileName)) WriteFailed(fileName);
-    if (!seedName.empty() && !MakeFolders(walkStart)) WriteFailed(fileName);
-    Resolved where;
-    if (Walk(walkStart, walkRest, !seedName.empty(), where) != WalkResult::Found)
-        WriteFailed(fileName);
-    const int dir = where.Dir.Get();
-    const std::string& base = where.Name;
-
     // The old file, open for writing too: one that may not be written is refused, though
-    // its folder would take a new one. Usually the locked opening serves.
+    // its folder would take a new one. Usually the locked opening serves, found by the
+    // constructor's walk: no new walk while that file is still the settings file.
     struct stat old {};
-    int fd = lock->Hold(dir, base, old);
+    int fd = store->Found.Dir
+                 ? store->FileLock.Current(store->Found.Dir.Get(), store->Found.Name, old, true)
+                 : -1;
+    if (fd < 0) {
+        if (!seedName.empty() && !MakeFolders(store->Walk.Start)) WriteFailed(fileName);
+        store->Found = {};
+        if (Walk(store->Walk, !seedName.empty(), store->Found) != WalkResult::Found)
+            WriteFailed(fileName);
+        fd = store->FileLock.Hold(store->Found.Dir.Get(), store->Found.Name, old);
+    }
+    const int dir = store->Found.Dir.Get();
+    const std::string& base = store->Found.Name;
     UniqueFd file;
     if (fd < 0) {
         file = OpenPlainFile(dir, base.c_str(), O_RDWR | O_NOFOLLOW, old);
@@ -160,7 +157,7 @@ size_t TIniFile::WriteFrom(const std::vector<TIniKey>& Keys, size_t First) {
         fd = file.Get();
     }
     const bool exists = fd >= 0;
-    RemoveLeftovers(dir, base, lock->Holding());
+    RemoveLeftovers(dir, base, store->FileLock.Holding());
     // A new per-user copy starts as the file it starts from, when there is one.
     UniqueFd seed;
     struct stat seedInfo {};
@@ -200,7 +197,7 @@ size_t TIniFile::WriteFrom(const std::vector<TIniKey>& Keys, size_t First) {
     struct stat replacedInfo {};
     switch (Replace(dir, base, source, exists ? &old : nullptr, edit, replaced, replacedInfo)) {
     case Outcome::Done:
-        if (replaced) lock->Adopt(std::move(replaced), replacedInfo, O_RDWR);
+        if (replaced) store->FileLock.Adopt(std::move(replaced), replacedInfo, O_RDWR);
         return written;
     case Outcome::Refused:
         WriteFailed(fileName);

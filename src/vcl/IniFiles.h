@@ -6,10 +6,6 @@
 #include <memory>
 #include <vector>
 
-namespace IniStore {
-class Lock;
-}
-
 // A key and its new text, for a write of several keys at once.
 struct TIniKey {
     String Section, Ident, Value;
@@ -48,16 +44,15 @@ class TIniFile : public TObject {
     // The keys from First on: all of them in one write when the file is read whole, else
     // the first alone. Returns how many were written.
     size_t WriteFrom(const std::vector<TIniKey>& Keys, size_t First);
-    // Takes the per-user copy under Home in place of the file named.
-    void UsePerUserCopy(const std::string& Home);
-
     String fileName; // the settings file: the path given, or the per-user copy
     String seedName; // for a per-user copy, the file it starts from
     // The file is walked to from the folder the program starts from (the program's own,
     // or the config home for a per-user copy): the links on the way from there are
     // checked, one at a time.
-    String walkStart, walkRest;
-    std::unique_ptr<IniStore::Lock> lock;
+    // The way to the file, the walk that found the file locked now (kept while that file
+    // is the settings file) and the lock.
+    struct Store;
+    std::unique_ptr<Store> store;
 };
 
 // Lines longer than this are kept as they are but never read as a section or a key, so

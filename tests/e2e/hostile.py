@@ -546,8 +546,37 @@ def readonly_settings(ctx):
             os.chmod(game.folder, 0o700)
 
 
+def settings_without_program_path(ctx):
+    """Where the program cannot read its own path (/proc not mounted), it cannot tell
+    where its settings are: the start-up's write of the size and the close's write each
+    report "Unable to write to the settings file: ...", the default board is dealt, the
+    program closes, and nothing is written beside it."""
+    ns = private_namespace()
+    if not ns:
+        print("note: without a mount namespace /proc cannot be taken away: nothing tried")
+        return
+    try:
+        game = ctx.game()
+        ns.run("mount", "-t", "tmpfs", "none", "/proc")
+        trial = ns.run("readlink", "/proc/self/exe", check_rc=False)
+        check(trial.returncode != 0, "test error: /proc/self/exe can still be read")
+        files = listing(game.folder)
+        game.launcher = ns.enter(game.folder)
+        game.start()
+        message = "Unable to write to the settings file: Cannot find the path of the executable"
+        dismiss(game, wait_error_box(game, ctx, "no-path-box.png", message))
+        wait_board(game, 3, what="the default 3x3 board")
+        boxes = close_through_boxes(game, ctx, "no-path", message)
+        check(boxes >= 1, "closing did not report its failed write")
+        check(listing(game.folder) == files, "the folder held %s, now %s" % (files, listing(game.folder)))
+        print("error boxes: 1 at start-up (3x3 board dealt), %d while closing; nothing written" % boxes)
+    finally:
+        ns.close()
+
+
 SCENARIOS = {
     "hostile_settings": hostile_settings,
+    "settings_without_program_path": settings_without_program_path,
     "hostile_bounds": hostile_bounds,
     "full_disk": full_disk,
     "linked_settings": linked_settings,

@@ -348,9 +348,10 @@ def rendered_width(text):
     return max(xs) - min(xs) + 1
 
 
-def wait_error_box(game, ctx, shot):
+def wait_error_box(game, ctx, shot, message=None):
     """Waits for the program's error box and checks it: titled with the program's name,
-    its text as wide as "Unable to write to <settings path>" drawn alone. Returns it."""
+    its text as wide as message (by default "Unable to write to <settings path>") drawn
+    alone. Returns it."""
     x = game.x
 
     def probe():
@@ -360,7 +361,8 @@ def wait_error_box(game, ctx, shot):
     box = wait_until(probe, "an error box")[0]
     title = x.title(box)
     check(title == os.path.basename(game.exe), "the error box is titled %r" % title)
-    message = "Unable to write to " + game.ini_path
+    if message is None:
+        message = "Unable to write to " + game.ini_path
     expected = rendered_width(message)
     kept = ctx.keep(shot, box)
     if expected is None:
@@ -386,9 +388,9 @@ def dismiss(game, box):
     wait_until(lambda: box not in game.dialogs(), "the error box to close")
 
 
-def close_through_boxes(game, ctx, name):
-    """Closes the window, dismisses the error boxes the close brings (each checked), and
-    waits for a clean exit. Returns how many boxes came."""
+def close_through_boxes(game, ctx, name, message=None):
+    """Closes the window, dismisses the error boxes the close brings (each checked, as
+    wait_error_box checks them), and waits for a clean exit. Returns how many boxes came."""
     game.close()
     boxes = 0
     while game.running():
@@ -397,7 +399,7 @@ def close_through_boxes(game, ctx, name):
             break
         boxes += 1
         check(boxes <= 3, "error boxes keep coming while closing")
-        dismiss(game, wait_error_box(game, ctx, "%s-close-box-%d.png" % (name, boxes)))
+        dismiss(game, wait_error_box(game, ctx, "%s-close-box-%d.png" % (name, boxes), message))
     game.wait_exit()
     return boxes
 
