@@ -3,6 +3,7 @@
 // press on a tile, and what the window announces while a screen reader listens.
 #include "GameFixture.h"
 #include "vcl/ScreenReader.h"
+#include "vcl/Translate.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -410,6 +411,40 @@ TEST_F(AccessibleTest, NothingIsMadeToAnnounceWithoutAScreenReader) {
     EXPECT_EQ(AnnouncementsOf(w->Widget()), nullptr);
     EXPECT_EQ(Accessible(w)->childCount(), children) << "no status bar was made";
     EXPECT_FALSE(ScreenReaderBusy()) << "no change waits to be told";
+}
+
+// What is announced is worded only for a screen reader: without one, a move, a win, a
+// reset and a deal look up no text in the player's language. With one (the second
+// round) the same acts do, which shows the count sees them.
+TEST_F(AccessibleTest, AnnouncementsAreWordedOnlyForAScreenReader) {
+    ASSERT_FALSE(ScreenReaderListens());
+    StartUp();
+    const std::vector<std::pair<std::string, std::function<void()>>> acts = {
+        {"a move", [&] { GameTest::Press(6); }},
+        {"an arrow key", [&] { QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Right); }},
+        {"D", [&] { Type('D'); }},
+        {"Start", [&] { QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space); }},
+        {"the winning move",
+         [&] {
+             Arrange(Exchanged(Solved(3), 8, 0)); // 1 2 3 / 4 5 6 / 7 _ 8
+             GameTest::Press(8);
+         }},
+    };
+    for (bool listening : {false, true}) {
+        if (listening) SetScreenReaderObserver([](QAccessibleEvent*) {});
+        Arrange(FirstBoard(3)); // 1 7 2 / 3 8 4 / 5 _ 6, and moves taken again
+        SlideWindowProbe::Busy(w) = false;
+        for (const auto& [what, act] : acts) {
+            const long before = TranslationLookups();
+            act();
+            if (listening)
+                EXPECT_GT(TranslationLookups(), before) << what << ", with a screen reader";
+            else
+                EXPECT_EQ(TranslationLookups(), before) << what << ", without a screen reader";
+        }
+        DrainScreenReader();
+    }
+    SetScreenReaderObserver({});
 }
 
 TEST_F(ListeningTest, TheWindowAnnouncesFromAStatusBarThatIsNeverShown) {
