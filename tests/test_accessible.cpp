@@ -190,6 +190,45 @@ TEST_F(AccessibleTest, AParkedTileCannotBePressed) {
     EXPECT_TRUE(Press(Tile(6))) << "the tiles in play still offer it";
 }
 
+// The menu as a screen reader reads it: the sizes and Sound are check items, ticked or
+// not, whatever the player chose last; Save and Open are plain items.
+TEST_F(AccessibleTest, TheMenuReadsItsCheckItemsWithTheirState) {
+    StartUp();
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(w->PopupMenu1->Menu());
+    ASSERT_TRUE(menu);
+    auto read = [&](int Size, bool Sound) {
+        const std::vector<std::string> names = {"3x3", "4x4",  "5x5",  "6x6",  "7x7",
+                                                "8x8", "Save", "Open", "Sound"};
+        ASSERT_EQ(menu->childCount(), static_cast<int>(names.size()));
+        for (int i = 0; i < menu->childCount(); i++) {
+            QAccessibleInterface* item = menu->child(i);
+            ASSERT_TRUE(item) << i;
+            const std::string name = names[static_cast<size_t>(i)];
+            SCOPED_TRACE(name + " at size " + IntToStr(Size) + (Sound ? ", sound on" : ""));
+            const bool check = i < 6 || name == "Sound";
+            const bool ticked = name == "Sound" ? Sound : i == Size - 3;
+            EXPECT_EQ(item->text(QAccessible::Name).toStdString(), name);
+            EXPECT_EQ(item->role(), check ? QAccessible::CheckBox : QAccessible::MenuItem);
+            EXPECT_EQ(item->state().checkable, check);
+            EXPECT_EQ(item->state().checked, ticked);
+            EXPECT_EQ(menu->indexOfChild(item), i);
+            EXPECT_EQ(item->parent(), menu);
+            ASSERT_TRUE(item->actionInterface());
+            EXPECT_EQ(item->actionInterface()->actionNames(),
+                      QStringList{QAccessibleActionInterface::pressAction()});
+        }
+    };
+    read(3, true);
+    w->N8x8->Click();
+    read(8, true);
+    w->Sound1->Click();
+    read(8, false);
+    // A press through the screen reader chooses the item, as the player does.
+    menu->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(Size(), 4);
+    read(4, false);
+}
+
 TEST_F(AccessibleTest, TheCounterReadsMovesAndFollowsTheDigits) {
     StartUp();
     EXPECT_EQ(Accessible(w->Panel3)->role(), QAccessible::StaticText);
