@@ -257,8 +257,10 @@ void TSlideWindow::ScrambleBtnClick(TObject* Sender) {
 }
 
 void TSlideWindow::AnnounceDeal() {
-    const String n = IntToStr(BtnPanel->AccessibleRows());
-    Announce(Format(Translate("SlideWindow", "New %1 by %1 board"), {n}));
+    Announce([this] {
+        const String n = IntToStr(BtnPanel->AccessibleRows());
+        return Format(Translate("SlideWindow", "New %1 by %1 board"), {n});
+    });
 }
 
 // Half of all random arrangements cannot be solved. Exchanging the two highest tiles
@@ -315,7 +317,8 @@ void TSlideWindow::CheckForWin() {
         PlayWave("win");
         Busy = true;
         const int moves = Panel3->Tag;
-        Announce(Translate("SlideWindow", "Solved in %n move(s)", nullptr, moves));
+        Announce(
+            [moves] { return Translate("SlideWindow", "Solved in %n move(s)", nullptr, moves); });
     }
 }
 
@@ -403,7 +406,10 @@ void TSlideWindow::Btn1MouseDown(TObject* Sender, TMouseButton Button, TShiftSta
     if (right) tile->Left = L + W;
 
     if (up || down || left || right) {
-        Announce(String(tile->Caption) + ", " + PlaceName(tile->Top / H, tile->Left / W));
+        // Worded only for a screen reader: a move is the hot path of a game.
+        Announce([&] {
+            return String(tile->Caption) + ", " + PlaceName(tile->Top / H, tile->Left / W);
+        });
         AddMove();
         CheckForWin();
     }
@@ -420,7 +426,7 @@ void TSlideWindow::FormKeyPress(TObject*, char& Key) {
     Busy = false;
     Panel3->Tag = 0;
     Panel3->Caption = "0";
-    Announce(Panel3->GetAccessibleName());
+    Announce([this] { return Panel3->GetAccessibleName(); });
 }
 
 // The arrows slide the tile that lies beyond the empty cell, seen from the arrow's

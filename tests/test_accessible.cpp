@@ -3,6 +3,7 @@
 // press on a tile, and what the window announces while a screen reader listens.
 #include "GameFixture.h"
 #include "vcl/ScreenReader.h"
+#include "vcl/Translate.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -187,6 +188,45 @@ TEST_F(AccessibleTest, AParkedTileCannotBePressed) {
         EXPECT_EQ(Text(Tile(k), QAccessible::Description), "") << "a parked tile has no place";
     }
     EXPECT_TRUE(Press(Tile(6))) << "the tiles in play still offer it";
+}
+
+// The menu as a screen reader reads it: the sizes and Sound are check items, ticked or
+// not, whatever the player chose last; Save and Open are plain items.
+TEST_F(AccessibleTest, TheMenuReadsItsCheckItemsWithTheirState) {
+    StartUp();
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(w->PopupMenu1->Menu());
+    ASSERT_TRUE(menu);
+    auto read = [&](int Size, bool Sound) {
+        const std::vector<std::string> names = {"3x3", "4x4",  "5x5",  "6x6",  "7x7",
+                                                "8x8", "Save", "Open", "Sound"};
+        ASSERT_EQ(menu->childCount(), static_cast<int>(names.size()));
+        for (int i = 0; i < menu->childCount(); i++) {
+            QAccessibleInterface* item = menu->child(i);
+            ASSERT_TRUE(item) << i;
+            const std::string name = names[static_cast<size_t>(i)];
+            SCOPED_TRACE(name + " at size " + IntToStr(Size) + (Sound ? ", sound on" : ""));
+            const bool check = i < 6 || name == "Sound";
+            const bool ticked = name == "Sound" ? Sound : i == Size - 3;
+            EXPECT_EQ(item->text(QAccessible::Name).toStdString(), name);
+            EXPECT_EQ(item->role(), check ? QAccessible::CheckBox : QAccessible::MenuItem);
+            EXPECT_EQ(item->state().checkable, check);
+            EXPECT_EQ(item->state().checked, ticked);
+            EXPECT_EQ(menu->indexOfChild(item), i);
+            EXPECT_EQ(item->parent(), menu);
+            ASSERT_TRUE(item->actionInterface());
+            EXPECT_EQ(item->actionInterface()->actionNames(),
+                      QStringList{QAccessibleActionInterface::pressAction()});
+        }
+    };
+    read(3, true);
+    w->N8x8->Click();
+    read(8, true);
+    w->Sound1->Click();
+    read(8, false);
+    // A press through the screen reader chooses the item, as the player does.
+    menu->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(Size(), 4);
+    read(4, false);
 }
 
 TEST_F(AccessibleTest, TheCounterReadsMovesAndFollowsTheDigits) {
@@ -410,6 +450,40 @@ TEST_F(AccessibleTest, NothingIsMadeToAnnounceWithoutAScreenReader) {
     EXPECT_EQ(AnnouncementsOf(w->Widget()), nullptr);
     EXPECT_EQ(Accessible(w)->childCount(), children) << "no status bar was made";
     EXPECT_FALSE(ScreenReaderBusy()) << "no change waits to be told";
+}
+
+// What is announced is worded only for a screen reader: without one, a move, a win, a
+// reset and a deal look up no text in the player's language. With one (the second
+// round) the same acts do, which shows the count sees them.
+TEST_F(AccessibleTest, AnnouncementsAreWordedOnlyForAScreenReader) {
+    ASSERT_FALSE(ScreenReaderListens());
+    StartUp();
+    const std::vector<std::pair<std::string, std::function<void()>>> acts = {
+        {"a move", [&] { GameTest::Press(6); }},
+        {"an arrow key", [&] { QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Right); }},
+        {"D", [&] { Type('D'); }},
+        {"Start", [&] { QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space); }},
+        {"the winning move",
+         [&] {
+             Arrange(Exchanged(Solved(3), 8, 0)); // 1 2 3 / 4 5 6 / 7 _ 8
+             GameTest::Press(8);
+         }},
+    };
+    for (bool listening : {false, true}) {
+        if (listening) SetScreenReaderObserver([](QAccessibleEvent*) {});
+        Arrange(FirstBoard(3)); // 1 7 2 / 3 8 4 / 5 _ 6, and moves taken again
+        SlideWindowProbe::Busy(w) = false;
+        for (const auto& [what, act] : acts) {
+            const long before = TranslationLookups();
+            act();
+            if (listening)
+                EXPECT_GT(TranslationLookups(), before) << what << ", with a screen reader";
+            else
+                EXPECT_EQ(TranslationLookups(), before) << what << ", without a screen reader";
+        }
+        DrainScreenReader();
+    }
+    SetScreenReaderObserver({});
 }
 
 TEST_F(ListeningTest, TheWindowAnnouncesFromAStatusBarThatIsNeverShown) {

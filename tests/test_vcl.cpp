@@ -235,10 +235,18 @@ TEST(MenuTest, CheckMarksFollowTheItemAndClickRunsTheHandlerOnce) {
         size->Checked = c.checked;
         EXPECT_EQ(actions[0]->isCheckable(), c.checkItem || c.checked);
         EXPECT_EQ(actions[0]->isChecked(), c.checked);
-        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(menu->Menu())->child(0);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu->Menu());
+        QAccessibleInterface* read = list->child(0);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->state().checkable, c.checkItem || c.checked);
         EXPECT_EQ(read->state().checked, c.checked);
+        // Qt's AT-SPI bridge (6.4) passes on no "checkable" state: an item that can be
+        // ticked is a check box to a screen reader, which then says "not checked".
+        EXPECT_EQ(read->role(),
+                  c.checkItem || c.checked ? QAccessible::CheckBox : QAccessible::MenuItem);
+        EXPECT_EQ(read->text(QAccessible::Name), "4x4");
+        EXPECT_EQ(read->parent(), list);
+        EXPECT_EQ(list->indexOfChild(read), 0) << "a check box is a child of the menu too";
         QStyleOptionMenuItem drawn;
         drawn.initFrom(menu->Menu());
         struct Probe : QMenu {

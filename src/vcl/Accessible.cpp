@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -433,11 +435,122 @@ class FormAccessible : public QAccessibleWidget {
     }
 };
 
+// The menu a menu item of the layer lies on, if any.
+MenuWidget* MenuOf(const QAction* Action) {
+    if (!Action) return nullptr;
+    for (QObject* o : Action->associatedObjects())
+        if (auto* menu = qobject_cast<MenuWidget*>(o)) return menu;
+    return nullptr;
+}
+
+// An item of a menu. One that can be ticked is a check box, ticked or not: Qt's AT-SPI
+// bridge (6.4) passes neither a "checkable" state nor a check menu item's role, so a
+// screen reader would read an unticked one as a plain command. A plain item is a menu
+// item, with "checked" while it is ticked.
+class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    explicit MenuItemAccessible(QAction* Action) : action(Action) {}
+
+    bool isValid() const override { return action && MenuOf(action); }
+    QObject* object() const override { return action; }
+    QAccessibleInterface* parent() const override {
+        QMenu* menu = MenuOf(action);
+        return menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text T) const override {
+        if (!action || T != QAccessible::Name) return {};
+        // The caption without its mnemonic mark ("&&" is an ampersand).
+        const QString caption = action->text();
+        QString name;
+        for (qsizetype i = 0; i < caption.size(); i++) {
+            if (caption[i] == u'&' && i + 1 < caption.size()) i++;
+            name += caption[i];
+        }
+        return name;
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        QMenu* menu = MenuOf(action);
+        if (!menu) return {};
+        const QRect place = menu->actionGeometry(action);
+        return place.translated(menu->mapToGlobal(QPoint(0, 0)));
+    }
+    QAccessible::Role role() const override {
+        if (!action) return QAccessible::MenuItem;
+        if (action->isSeparator()) return QAccessible::Separator;
+        return action->isCheckable() ? QAccessible::CheckBox : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        QMenu* menu = MenuOf(action);
+        if (!menu) {
+            s.invisible = true;
+            return s;
+        }
+        if (!menu->isVisible() || !action->isVisible()) s.invisible = true;
+        if (menu->activeAction() == action) s.focused = true;
+        if (action->isSeparator() || !action->isEnabled()) s.disabled = true;
+        s.checkable = action->isCheckable();
+        s.checked = action->isChecked();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType T) override {
+        return T == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        return action && !action->isSeparator() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& Name) override {
+        if (action && action->isEnabled() && actionNames().contains(Name)) action->trigger();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  private:
+    QPointer<QAction> action;
+};
+
+// The layer's menu: its items are its children, each with the interface above (Qt's
+// own menu counts as its children only those in the role of a menu item).
+class MenuAccessible : public QAccessibleWidget {
+  public:
+    explicit MenuAccessible(MenuWidget* Menu) : QAccessibleWidget(Menu, QAccessible::PopupMenu) {}
+
+    QMenu* Menu() const { return static_cast<QMenu*>(widget()); }
+    int childCount() const override { return static_cast<int>(Menu()->actions().size()); }
+    QAccessibleInterface* child(int Index) const override {
+        const QList<QAction*> actions = Menu()->actions();
+        return Index >= 0 && Index < actions.size()
+                   ? QAccessible::queryAccessibleInterface(actions[Index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* Child) const override {
+        if (!Child) return -1;
+        return static_cast<int>(Menu()->actions().indexOf(qobject_cast<QAction*>(Child->object())));
+    }
+    QAccessibleInterface* childAt(int X, int Y) const override {
+        QAction* action = Menu()->actionAt(Menu()->mapFromGlobal(QPoint(X, Y)));
+        return action && !action->isSeparator() ? QAccessible::queryAccessibleInterface(action)
+                                                : nullptr;
+    }
+};
+
 QAccessibleInterface* Factory(const QString& ClassName, QObject* Object) {
     if (ClassName == QLatin1String(PanelWidget::staticMetaObject.className()))
         if (auto* panel = qobject_cast<PanelWidget*>(Object)) return new PanelAccessible(panel);
     if (ClassName == QLatin1String(TFormWidget::staticMetaObject.className()))
         if (auto* form = qobject_cast<TFormWidget*>(Object)) return new FormAccessible(form);
+    if (ClassName == QLatin1String(MenuWidget::staticMetaObject.className()))
+        if (auto* menu = qobject_cast<MenuWidget*>(Object)) return new MenuAccessible(menu);
+    if (ClassName == QLatin1String(QAction::staticMetaObject.className()))
+        if (auto* action = qobject_cast<QAction*>(Object); MenuOf(action))
+            return new MenuItemAccessible(action);
     return nullptr;
 }
 

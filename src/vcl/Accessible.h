@@ -1,6 +1,6 @@
 #pragma once
 // Screen-reader support for the layer's widgets; private to the platform layer.
 
-// Lets Qt describe panels from their controls, and forms as windows; the application
-// calls it once.
+// Lets Qt describe panels from their controls, forms as windows, and the items of the
+// layer's menus; the application calls it once.
 void InstallAccessibility();

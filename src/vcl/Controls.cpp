@@ -203,6 +203,10 @@ void TControl::Announce(const String& Text) {
     ::Announce(Widget(), QString::fromStdString(Text));
 }
 
+bool TControl::ScreenReaderListening() {
+    return ScreenReaderListens();
+}
+
 void TControl::SetColor(TColor V) {
     color = V;
     AppearanceChanged();

@@ -3,6 +3,7 @@
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
 #include <memory>
+#include <type_traits>
 
 class QRect;
 class QWidget;
@@ -94,6 +95,16 @@ class TControl : public TComponent {
     // one turn of the event loop is said together, in order. Nothing happens, and
     // nothing is made, while no screen reader listens.
     void Announce(const String& Text);
+    // The same for words that take work to make (a lookup in the player's language, a
+    // place worded): Words() makes them, and is called only while a screen reader
+    // listens, so that a player without one pays nothing for them.
+    template <class F>
+    requires std::is_invocable_r_v<String, F&>
+    void Announce(F&& Words) {
+        if (ScreenReaderListening()) Announce(String(Words()));
+    }
+    // Whether a screen reader listens now.
+    static bool ScreenReaderListening();
 
     // The Qt widget behind the control; only the layer and tests use it.
     QWidget* Widget() const;

@@ -1,5 +1,6 @@
 #include "vcl/Menus.h"
 #include "vcl/ErrorBox.h"
+#include "vcl/Widgets.h"
 
 #include <QAction>
 #include <QMenu>
@@ -13,18 +14,11 @@ struct TMenuItem::Impl {
     TPopupMenu* menu = nullptr; // the menu that lists the item, if any
 };
 
-namespace {
-// A menu that draws no empty box beside an unticked check item: such an item looks as
-// a plain one does, while a screen reader still reads it as a check item.
-class MenuWidget : public QMenu {
-  protected:
-    void initStyleOption(QStyleOptionMenuItem* Option, const QAction* Action) const override {
-        QMenu::initStyleOption(Option, Action);
-        if (Option->checkType != QStyleOptionMenuItem::NotCheckable && !Option->checked)
-            Option->checkType = QStyleOptionMenuItem::NotCheckable;
-    }
-};
-} // namespace
+void MenuWidget::initStyleOption(QStyleOptionMenuItem* Option, const QAction* Action) const {
+    QMenu::initStyleOption(Option, Action);
+    if (Option->checkType != QStyleOptionMenuItem::NotCheckable && !Option->checked)
+        Option->checkType = QStyleOptionMenuItem::NotCheckable;
+}
 
 struct TPopupMenu::Impl {
     std::unique_ptr<QMenu> menu;

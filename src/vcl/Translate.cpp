@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTranslator>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -28,6 +29,7 @@ struct TState {
 std::mutex stateLock; // the one-line errors may be worded on another thread
 TState* state = nullptr;
 std::once_flag chosenOnce;
+std::atomic<long> lookups{0};
 
 std::unique_ptr<QTranslator> Embedded(const String& Language) {
     HRSRC res = FindResource(Language.c_str(), TranslationType);
@@ -94,6 +96,7 @@ String ChooseLanguage(const std::vector<String>& Wanted) {
 }
 
 String Translate(const char* Context, const char* Source, const char* Disambiguation, int N) {
+    lookups.fetch_add(1, std::memory_order_relaxed);
     QString text;
     {
         TState& s = State();
@@ -107,6 +110,10 @@ String Translate(const char* Context, const char* Source, const char* Disambigua
     if (text.isNull()) text = QString::fromUtf8(Source);
     if (N >= 0) text.replace(QLatin1String("%n"), QString::number(N));
     return text.toStdString();
+}
+
+long TranslationLookups() {
+    return lookups.load(std::memory_order_relaxed);
 }
 
 String Format(const String& Text, std::initializer_list<String> Values) {

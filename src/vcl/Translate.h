@@ -34,6 +34,9 @@ void UseLanguage(const String& Language);
 // The languages the program has translations of, besides English.
 std::vector<String> TranslatedLanguages();
 
+// How many texts Translate has looked up in this run, for tests.
+long TranslationLookups();
+
 // Hands the toolkit its own texts (the standard buttons) in the same language; once the
 // application object exists.
 void InstallToolkitTranslations();

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QMargins>
+#include <QMenu>
 #include <QPushButton>
 #include <QRect>
 #include <QSize>
@@ -63,6 +64,16 @@ class ButtonWidget : public QPushButton, public ControlLink {
 
   protected:
     void mousePressEvent(QMouseEvent* Event) override;
+};
+
+// The menu behind a TPopupMenu. A class of its own to Qt, so that screen readers learn of
+// it and its items from the layer. It draws no empty box beside an unticked check item:
+// such an item looks as a plain one does, while a screen reader still reads it as a
+// check item.
+class MenuWidget : public QMenu {
+    Q_OBJECT
+  protected:
+    void initStyleOption(QStyleOptionMenuItem* Option, const QAction* Action) const override;
 };
 
 // The buttons of a window in the order Tab visits them: by TabOrder, then by creation.

@@ -386,8 +386,11 @@ def odd_screen_reader_calls(ctx):
     """Every method of the table, table cell, action, text, value and component
     interfaces, as far as each object offers them, called over AT-SPI with places,
     indexes and offsets out of range on the board, a tile, the empty cell, the counter, a
-    button and the window of a 4 x 4 board: each is answered (with a reply or a refusal, never by a crash or a hang), and
-    afterwards the game runs with its board and count unchanged."""
+    button and the window of a 4 x 4 board, and on the open menu, a check item and a
+    plain item of it (the menu's items read first: the sizes and Sound as check boxes,
+    4x4 and Sound checked, Save and Open as plain items): each is answered (with a reply
+    or a refusal, never by a crash or a hang), and afterwards the game runs with its
+    board and count unchanged."""
     reader = ScreenReader(ctx.x, ctx.out)
     try:
         game = ctx.game()
@@ -408,22 +411,43 @@ def odd_screen_reader_calls(ctx):
             "Start": start_path,
             "window": [0],
         }
-        refused = {}
+        # The menu is a window of its own, no child of the application: a screen reader
+        # finds it through the item that takes the focus. It stays open for the calls.
+        reader.ask(op="watch focus")
+        game.click(*four.center(0), button=3)
+        game.wait_menu_open()
+        game.x.key("Down")
+        menu = wait_until(
+            lambda: (h := reader.ask(op="hold focused menu"))["held"] and h,
+            "the open menu's items over AT-SPI",
+        )
+        # The sizes and Sound are check boxes, ticked or not; Save and Open plain items.
+        roles = {"%dx%d" % (k, k): "check box" for k in range(3, 9)}
+        roles.update({"Save": "menu item", "Open": "menu item", "Sound": "check box", "menu": "popup menu"})
+        check(menu["roles"] == roles, "the menu's items read as %s" % menu["roles"])
+        check(menu["checked"] == ["4x4", "Sound"], "the menu's items checked: %s" % menu["checked"])
+        objects.update({"menu": {"held": "menu"}, "check item": {"held": "4x4"}, "plain item": {"held": "Save"}})
+        refused, made = {}, {}
         for what, path in objects.items():
-            offered = set(reader.ask(op="call", app=APP, path=path, method="GetInterfaces")["interfaces"])
+            where = path if isinstance(path, dict) else {"path": path}  # held, or a child path
+            offered = set(reader.ask(op="call", app=APP, method="GetInterfaces", **where)["interfaces"])
             for interface, method, signature, args in odd_calls():
                 # A property is asked of the interface it belongs to.
                 if (args[0] if interface.endswith(".Properties") else interface) not in offered:
                     continue
-                got = reader.ask(op="call", app=APP, path=path, interface=interface, method=method,
-                                 signature=signature, args=args)
+                got = reader.ask(op="call", app=APP, interface=interface, method=method,
+                                 signature=signature, args=args, **where)
                 call = "%s %s.%s%s" % (what, interface.rsplit(".", 1)[-1], method, tuple(args))
+                made[what] = made.get(what, 0) + 1
                 check(game.running(), "the game ended at %s" % call)
                 check("Timeout" not in got.get("refused", "") and "NoReply" not in got.get("refused", ""),
                       "no answer to %s: %s" % (call, got))
                 if "refused" in got:
                     refused[call] = got["refused"]
-        print("%d calls refused, e.g. %s" % (len(refused), list(refused.items())[:3]))
+        print("calls made: %s; %d refused, e.g. %s" % (made, len(refused), list(refused.items())[:3]))
+        check(game.popups(), "the calls closed the menu (an item was chosen)")
+        game.x.key("Escape")
+        game.wait_menu_closed()
         after = wait_view(reader, "the board after the calls", lambda v: True)
         check(after.tiles() == tiles, "the calls changed the board: %s, then %s" % (tiles, after.tiles()))
         check(read_counter(reader) == "Moves: 0", "the calls counted moves: %s" % read_counter(reader))

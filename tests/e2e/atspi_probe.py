@@ -22,6 +22,11 @@ that the bus starts share that stdout, so each line of ours begins with REPLY:
     {"op": "press held", "name": N}
                                   runs the first action of that kept object, whatever it
                                   offers now
+    {"op": "watch focus"}         starts keeping the last object that took the focus
+    {"op": "hold focused menu"}   keeps, by name, the menu that holds the object that last
+                                  took the focus (as "menu") and its items, as a screen
+                                  reader finds a menu that is no child of the application;
+                                  answers with their names, roles and those checked
     {"op": "enable"}              sets org.a11y.Status IsEnabled, as a desktop does for a
                                   screen reader
     {"op": "call", "app": NAME, "path": [...], "interface": I, "method": M,
@@ -29,7 +34,8 @@ that the bus starts share that stdout, so each line of ours begins with REPLY:
                                   calls a method of the object at that path straight over
                                   the accessibility bus, whatever the object offers, and
                                   answers with the reply or the error ("GetInterfaces":
-                                  the interfaces the object says it offers)
+                                  the interfaces the object says it offers); with "held": N
+                                  in place of the path, of that kept object
 """
 
 import json
@@ -49,6 +55,7 @@ LISTENED = (
 )
 events = []
 held = {}
+focused = {}
 a11y = {}
 
 
@@ -114,6 +121,11 @@ def on_event(event):
         events.append({"type": event.type, "error": str(error)})
 
 
+def on_focus(event):
+    if event.detail1:
+        focused["last"] = event.source
+
+
 def at_path(app_name, path):
     acc = application(app_name)
     for index in path:
@@ -163,10 +175,26 @@ def answer(request):
             return {"done": bool(held[request["name"]].queryAction().doAction(0))}
         except Exception as error:  # refused: no such action, or no such object any more
             return {"done": False, "why": "%s: %s" % (type(error).__name__, error)}
+    if op == "watch focus":
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        pump(0.2)
+        return {"watching": True}
+    if op == "hold focused menu":
+        pump(0.2)
+        menu = focused["last"].parent if "last" in focused else None
+        held.clear()
+        if menu is not None:
+            held["menu"] = menu
+            held.update({c.name: c for c in (menu.getChildAtIndex(i) for i in range(menu.childCount)) if c})
+        return {
+            "held": sorted(held),
+            "roles": {name: c.getRoleName() for name, c in held.items()},
+            "checked": sorted(name for name, c in held.items() if c.getState().contains(pyatspi.STATE_CHECKED)),
+        }
     if op == "call":
-        acc = at_path(request["app"], request["path"])
+        acc = held.get(request["held"]) if "held" in request else at_path(request["app"], request["path"])
         if acc is None:
-            return {"error": "no object at %s" % request["path"]}
+            return {"error": "no object at %s" % request.get("path", request.get("held"))}
         if request["method"] == "GetInterfaces":  # what the object says it offers
             reply = accessibility_bus().call_sync(
                 acc.app.bus_name, acc.path, "org.a11y.atspi.Accessible", "GetInterfaces", None, None,

@@ -152,14 +152,16 @@ ARROW_FOR_OFFSET = {1: "Left", -1: "Right", 3: "Up", -3: "Down"}
 REVIEW_LINE, REVIEW_NEXT, REVIEW_PREVIOUS = "KP_Up", "KP_Prior", "KP_Home"
 
 
-# The menu's items, top to bottom.
+# The menu's items, top to bottom, and those that are ticked or not: the sizes and Sound.
 MENU = ["%dx%d" % (k, k) for k in range(3, 9)] + ["Save", "Open", "Sound"]
+CHECK_ITEMS = MENU[:6] + ["Sound"]
 
 
 def walk_menu(game, orca, size, steps):
     """Walks down the open menu one item at a time, as a player does, each item read
-    before the next key: its name, and "checked" for the size in play and Sound (on),
-    for no other."""
+    before the next key: its name, then "checked" for the size in play and Sound (on),
+    "not checked" for the other sizes, and neither for Save and Open, which are plain
+    items."""
     for item in MENU[:steps]:
         mark = orca.mark()
         game.x.key("Down")
@@ -167,10 +169,9 @@ def walk_menu(game, orca, size, steps):
             lambda lines: next((line for line in lines if line.startswith(item)), None), mark, "Orca to read %s" % item
         )
         ticked = item in ("Sound", "%dx%d" % (size, size))
-        check(
-            said.rstrip(". ").endswith(" checked") == ticked and "not checked" not in said or not ticked and "not checked" in said,
-            "the menu item %s reads %r" % (item, said),
-        )
+        state = "not checked" if "not checked" in said else "checked" if re.search(r"\bchecked\b", said) else None
+        want = ("checked" if ticked else "not checked") if item in CHECK_ITEMS else None
+        check(state == want, "the menu item %s reads %r, not as %s" % (item, said, want or "a plain item"))
 
 
 def read_board_by_ear(game, reader, orca, n, since):
