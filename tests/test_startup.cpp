@@ -1,6 +1,7 @@
 // The deferred start-up and the closing of the window, against a real settings file.
 #include "GameFixture.h"
 #include "TestUtil.h"
+#include "vcl/ErrorBox.h"
 
 namespace {
 std::uint32_t MillisecondOfDay() {

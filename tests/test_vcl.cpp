@@ -2,6 +2,7 @@
 // menus and fonts, on Qt's offscreen platform. The forms, the display and the shut-down
 // have programs of their own (test_vcl_*.cpp).
 #include "TestUtil.h"
+#include "vcl/ErrorBox.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"

@@ -7,7 +7,6 @@
 
 class QRect;
 class QWidget;
-class TPopupMenu;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 using TMouseEvent =

@@ -2,11 +2,9 @@
 // The form (a top-level window), the application object and the screen. The form and its
 // window live in Forms.cpp; the application and the screen in Application.cpp.
 #include "vcl/Controls.h"
-#include "vcl/ErrorBox.h" // GuardedCall, which reports to the application
 #include "vcl/Windows.h"
 #include <vector>
 
-class QApplication;
 class TPopupMenu;
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QAccessibleInterface;
 class QWidget;
@@ -11,7 +12,6 @@ class QWidget;
 // hidden from screen readers, as it is from the eye.
 bool LiesOnParent(const QWidget* Widget, const QRect& Geometry);
 
-#include <functional>
 
 class QAccessibleEvent;
 

@@ -8,10 +8,11 @@
 #include <QPushButton>
 #include <QRect>
 #include <QSize>
-#include <QTimer>
 #include <QWidget>
 #include <cstddef>
 #include <optional>
+
+class QTimer;
 
 class TControl;
 class TPanel;
