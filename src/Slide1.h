@@ -22,29 +22,29 @@ class TSlideWindow : public TForm {
     explicit TSlideWindow(TComponent* AOwner);
 
     // Designed components, owned by the window.
-    TPopupMenu* PopupMenu1;
-    TMenuItem* N3x3;
+    TPopupMenu* PopupMenu1; // the Options menu
+    TMenuItem* N3x3;        // the six sizes, 3x3 to 8x8, all handled by N3x3Click
     TMenuItem* N4x4;
     TMenuItem* N5x5;
     TMenuItem* N6x6;
     TMenuItem* N7x7;
     TMenuItem* N8x8;
-    TMenuItem* Sound1;
-    TMenuItem* Save2;
-    TMenuItem* Open1;
-    TPanel* Panel1;
-    TBitBtn* BitBtn1;
-    TBitBtn* BitBtn2;
-    TPanel* Panel3;
-    TPanel* BtnPanel;
-    TPanel* Btn1;
-    TTimer* Timer1;
+    TMenuItem* Sound1; // the sound switch, ticked while on
+    TMenuItem* Save2;  // "&Save", an item that does nothing
+    TMenuItem* Open1;  // "Open", an item that does nothing
+    TPanel* Panel1;    // the outer panel holding everything else
+    TBitBtn* BitBtn1;  // "Start": deals a new board
+    TBitBtn* BitBtn2;  // "Options": opens PopupMenu1
+    TPanel* Panel3;    // the move counter; the count is its Tag
+    TPanel* BtnPanel;  // the board the tiles stand on
+    TPanel* Btn1;      // tile 1, the template every other tile is made from
+    TTimer* Timer1;    // the start-up delay: the slow part runs on its first tick
 
     // Event handlers.
     void Btn1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ScrambleBtnClick(TObject* Sender);
     void FormCreate(TObject* Sender);
-    void N3x3Click(TObject* Sender);
+    void N3x3Click(TObject* Sender); // every size item, not only 3x3
     void FormKeyPress(TObject* Sender, char& Key);
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void Btn1GetAccessibleDescription(TObject* Sender, String& Text);
@@ -87,8 +87,10 @@ class TSlideWindow : public TForm {
     bool CellOf(TPoint P, int& Row, int& Column) const;
 
     TPanel* LastTile = nullptr; // the tile made last by CreateTileSet
-    bool Busy = false;          // presses on tiles are ignored while set
-    int TileCount = 0;          // tiles in play: n * n - 1
+    // Presses on tiles are ignored while set: after a win (the board frozen until the
+    // next deal), and while a board is being dealt.
+    bool Busy = false;
+    int TileCount = 0; // tiles in play: n * n - 1
     std::array<TPoint, CellSlots> HomeCells{};
     bool SettingsRead = false; // set by the start-up; until then closing writes nothing
 };
