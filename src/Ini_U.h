@@ -42,8 +42,8 @@ void WriteSettingBool(const String& Section, const String& Key, bool Value);
 int ReadSettingInt(const String& Section, const String& Key, int Default);
 bool ReadSettingBool(const String& Section, const String& Key, bool Default);
 
-// The form's name without the digits that tell copies apart, which names its section.
-// A name that ends in a digit from 1 to 9 loses, from its end back to its last "_", every
+// The form's name without the digits that tell instances of the form apart, which names its
+// section. A name that ends in a digit from 1 to 9 loses, from its end back to its last "_", every
 // digit from 1 to 9 and that "_" (the whole name when it has no "_"); a "0" and every
 // other character stay. Any other name stays whole. Form1_2 -> Form1, Form12 -> Form,
 // Ab1cd2 -> Abcd, A01 -> A0, Form10 -> Form10.

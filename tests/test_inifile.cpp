@@ -2,6 +2,7 @@
 // file surviving failed writes and garbage.
 #include "FileUtil.h"
 #include "vcl/IniFiles.h"
+#include "vcl/IniText.h" // IniMaxLine
 #include <climits>
 #include <csignal>
 #include <filesystem>

@@ -1,6 +1,6 @@
-// The settings file among others: links planted by a neighbour in a folder others may
-// write, a lock held by a copy or by another program, copies of the program writing without
-// the lock, whatever stands at a temporary file's name, and a group the player chose.
+// The settings file among others: links planted by another user in a folder others may
+// write, a lock held by another instance or by another program, instances of the program writing
+// without the lock, whatever stands at a temporary file's name, and a group the player chose.
 #include "FileUtil.h"
 #include "vcl/IniFiles.h"
 #include "vcl/IniLocation.h"
@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Users of the tests run as root: the player, a neighbour, and the owner of a folder the
+// Users of the tests run as root: the player, another user, and the owner of a folder the
 // two share. None needs to exist to own a file.
-constexpr uid_t Player = 65534, Neighbour = 4242, Lead = 4343;
+constexpr uid_t Player = 65534, OtherUser = 4242, Lead = 4343;
 
 bool IsRoot() {
     return geteuid() == 0;
@@ -93,40 +93,40 @@ class ForeignLock {
 };
 
 // A holder that takes the lock on the file (whichever is at its path then) and lets it
-// go, when told: another program; a neighbour who may only read the file and marks it as
-// well as that lets him, to pass for a copy; or a copy of this one (through the same
-// lock, marked as a copy's) that was stopped while it held it.
+// go, when told: another program; another user who may only read the file and marks it as
+// well as that lets him, to pass for an instance; or another instance (through the same
+// lock, marked as an instance's) that was stopped while it held it.
 class SwitchedLock {
   public:
-    enum Holder { Program, Reader, Copy };
+    enum Holder { Program, Reader, Instance };
     SwitchedLock(const fs::path& File, Holder Who) {
         if (::pipe(orders) != 0 || ::pipe(answers) != 0) return;
         pid = fork();
         if (pid == 0) {
             int fd = -1;
-            std::optional<IniStore::Lock> copys;
+            std::optional<IniStore::Lock> instances;
             char order = 0;
             while (::read(orders[0], &order, 1) == 1) {
                 struct stat now {};
-                if (order == 't' && Who == Copy) {
-                    copys.emplace();
+                if (order == 't' && Who == Instance) {
+                    instances.emplace();
                     IniStore::Resolved where;
                     if (IniStore::Walk(File.parent_path().string(), File.filename().string(), false,
                                        where) != IniStore::WalkResult::Found)
                         _exit(1);
-                    copys->Hold(where.Dir.Get(), where.Name, now);
-                    if (!copys->Holding()) _exit(1);
+                    instances->Hold(where.Dir.Get(), where.Name, now);
+                    if (!instances->Holding()) _exit(1);
                 } else if (order == 't') {
                     fd = ::open(File.c_str(), O_RDONLY);
                     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
                     struct flock mark {};
                     mark.l_type = F_RDLCK;
                     mark.l_whence = SEEK_SET;
-                    mark.l_start = IniStore::CopyMarkAt;
+                    mark.l_start = IniStore::InstanceMarkAt;
                     mark.l_len = 1;
                     if (Who == Reader && ::fcntl(fd, F_OFD_SETLK, &mark) != 0) _exit(1);
                 } else {
-                    copys.reset();
+                    instances.reset();
                     ::close(fd);
                 }
                 if (::write(answers[1], &order, 1) != 1) _exit(1);
@@ -180,21 +180,21 @@ struct LinkCase {
 
 TEST(FollowingALink, IsAllowedByTheOwnersOfTheLinkAndItsFolder) {
     const LinkCase cases[] = {
-        {"sticky and world-writable (/tmp), a neighbour's link", S_IFDIR | 01777, 0, Neighbour,
+        {"sticky and world-writable (/tmp), another user's link", S_IFDIR | 01777, 0, OtherUser,
          false},
         {"sticky and world-writable, the player's own link", S_IFDIR | 01777, 0, Player, true},
         {"sticky and world-writable, root's link", S_IFDIR | 01777, 0, 0, true},
-        {"world-writable, not sticky, a neighbour's link", S_IFDIR | 0777, Lead, Neighbour, false},
+        {"world-writable, not sticky, another user's link", S_IFDIR | 0777, Lead, OtherUser, false},
         {"world-writable, not sticky, its owner's link", S_IFDIR | 0777, Lead, Lead, true},
-        {"a group's folder (2775), a neighbour's link", S_IFDIR | 02775, Lead, Neighbour, false},
+        {"a group's folder (2775), another user's link", S_IFDIR | 02775, Lead, OtherUser, false},
         {"a group's folder (2775), its owner's link", S_IFDIR | 02775, Lead, Lead, true},
-        {"sticky, group-writable (1770), a neighbour's link", S_IFDIR | 01770, Lead, Neighbour,
+        {"sticky, group-writable (1770), another user's link", S_IFDIR | 01770, Lead, OtherUser,
          false},
         {"the player's own folder (0700), the player's link", S_IFDIR | 0700, Player, Player, true},
         {"a folder only its owner writes (0755), a link of another", S_IFDIR | 0755, Lead,
-         Neighbour, true},
+         OtherUser, true},
         {"sticky, not writable by others (1755), a link of another", S_IFDIR | 01755, Lead,
-         Neighbour, true},
+         OtherUser, true},
     };
     for (const LinkCase& c : cases)
         EXPECT_EQ(IniStore::MayFollowLink(Shaped(S_IFLNK | 0777, c.linkOwner),
@@ -207,7 +207,7 @@ TEST(FollowingALink, IsAllowedByTheOwnersOfTheLinkAndItsFolder) {
 // the player's own outside the folder: what the link's and the folder's owners allow is
 // read and written through it; otherwise reads give the defaults, the write is refused
 // with the settings file's path, and nothing changes outside the folder.
-TEST_F(SharedTest, ANeighboursLinkLeadsNowhere) {
+TEST_F(SharedTest, AnotherUsersLinkLeadsNowhere) {
     if (!IsRoot()) GTEST_SKIP() << "links of other users are made by root";
     const fs::path home = Dir() / "home";
     fs::create_directory(home);
@@ -215,11 +215,11 @@ TEST_F(SharedTest, ANeighboursLinkLeadsNowhere) {
     const fs::path own = home / "own.conf";
     const std::string ownText = "[Options]\nSlide Size=6\n; the player's own file\n";
     const LinkCase cases[] = {
-        {"/tmp-like, a neighbour's link", 01777, 0, Neighbour, false},
+        {"/tmp-like, another user's link", 01777, 0, OtherUser, false},
         {"/tmp-like, the player's own link", 01777, 0, Player, true},
-        {"a group's folder, a neighbour's link", 02775, Lead, Neighbour, false},
+        {"a group's folder, another user's link", 02775, Lead, OtherUser, false},
         {"a group's folder, its owner's link", 02775, Lead, Lead, true},
-        {"world-writable, not sticky, a neighbour's link", 0777, 0, Neighbour, false},
+        {"world-writable, not sticky, another user's link", 0777, 0, OtherUser, false},
         {"world-writable, root's link", 0777, 0, 0, true},
     };
     int n = 0;
@@ -299,7 +299,7 @@ TEST_F(SharedTest, EveryLinkOnTheWayIsCheckedInTheFolderThatHoldsIt) {
     } owners[] = {{"the player", Player},
                   {"root", 0},
                   {"the folder's owner", Lead},
-                  {"a neighbour", Neighbour}};
+                  {"another user", OtherUser}};
     const std::string ownText = "[Options]\nSlide Size=6\n; the player's own file\n";
     int n = 0;
     for (const auto& place : places)
@@ -379,11 +379,11 @@ TEST_F(SharedTest, EveryLinkOnTheWayIsCheckedInTheFolderThatHoldsIt) {
             }
 }
 
-// The player's own link in a group's folder, swapped again and again with a neighbour's
+// The player's own link in a group's folder, swapped again and again with another user's
 // link to another file of the player's (an atomic exchange of the two names) while the
 // program writes through it: each write lands in the file the player's link names, or
-// is refused, and the neighbour's target is never touched.
-TEST_F(SharedTest, ALinkSwappedWhileItIsUsedIsNeverFollowedToTheNeighboursTarget) {
+// is refused, and the other user's target is never touched.
+TEST_F(SharedTest, ALinkSwappedWhileItIsUsedIsNeverFollowedToTheOtherUsersTarget) {
     if (!IsRoot()) GTEST_SKIP() << "links of other users are made by root";
     const fs::path home = Dir() / "home", shared = Dir() / "shared";
     ASSERT_NO_FATAL_FAILURE(MakePlayersFolders(home, shared));
@@ -396,7 +396,7 @@ TEST_F(SharedTest, ALinkSwappedWhileItIsUsedIsNeverFollowedToTheNeighboursTarget
     fs::create_symlink(home / "real.ini", settings);
     ASSERT_EQ(::lchown(settings.c_str(), Player, Player), 0);
     fs::create_symlink(home / "secret.txt", other);
-    ASSERT_EQ(::lchown(other.c_str(), Neighbour, Neighbour), 0);
+    ASSERT_EQ(::lchown(other.c_str(), OtherUser, OtherUser), 0);
 
     const int code = RunInChild([&] {
         if (setgid(Player) != 0 || setuid(Player) != 0) return 100;
@@ -422,7 +422,7 @@ TEST_F(SharedTest, ALinkSwappedWhileItIsUsedIsNeverFollowedToTheNeighboursTarget
     EXPECT_EQ(Listing(home), (std::vector<std::string>{"real.ini", "secret.txt"}));
 }
 
-// A read refused by the link rule (the neighbour's link stood there at that instant)
+// A read refused by the link rule (the other user's link stood there at that instant)
 // gave the default; when the player's own link is back at the next write, that default
 // must not replace the player's own value: the file is left alone for the run.
 TEST_F(SharedTest, AfterARefusedReadTheFileIsLeftAlone) {
@@ -434,7 +434,7 @@ TEST_F(SharedTest, AfterARefusedReadTheFileIsLeftAlone) {
     ASSERT_EQ(::chown((home / "real.ini").c_str(), Player, Player), 0);
     const fs::path settings = shared / "settings.ini";
     fs::create_symlink(home / "real.ini", settings);
-    ASSERT_EQ(::lchown(settings.c_str(), Neighbour, Neighbour), 0);
+    ASSERT_EQ(::lchown(settings.c_str(), OtherUser, OtherUser), 0);
     const int code = RunInChild([&] {
         if (setgid(Player) != 0 || setuid(Player) != 0) return 100;
         if (TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 3) != 3) return 1;
@@ -449,28 +449,28 @@ TEST_F(SharedTest, AfterARefusedReadTheFileIsLeftAlone) {
             return 0;
         }
     });
-    EXPECT_EQ(code, 0) << "1: the neighbour's link was followed, 2: the default was written";
+    EXPECT_EQ(code, 0) << "1: the other user's link was followed, 2: the default was written";
     EXPECT_EQ(ReadAll(home / "real.ini"), ownText);
 }
 
-// ---- a lock held elsewhere: by a copy of the program, or by another program for good
+// ---- a lock held elsewhere: by another instance of the program, or by another program for good
 
-// A lock another copy of the program holds (one stopped with the lock, say) is waited for
+// A lock another instance of the program holds (one stopped with the lock, say) is waited for
 // a short while; once given up, it is not waited for again until a routine has had it at
 // once; and however often that happens, the waits of a run add up to three seconds at
 // most. Another program's lock is not waited for: it may be held for good, and the
 // window would freeze. Every write still lands. (The file has a second name, so that it
 // is written in place and the holder's lock stays on it.)
-TEST_F(SharedTest, OnlyACopysLockIsWaitedForAndAtMostThreeSecondsInARun) {
+TEST_F(SharedTest, OnlyAnInstancesLockIsWaitedForAndAtMostThreeSecondsInARun) {
     struct Case {
         SwitchedLock::Holder Who;
         const char* Name;
         double LeastWait, MostWait, MostInRun;
     };
     const Case cases[] = {
-        {SwitchedLock::Copy, "a copy of the program", 1.4, 2.5, 3.5},
+        {SwitchedLock::Instance, "another instance of the program", 1.4, 2.5, 3.5},
         {SwitchedLock::Program, "another program", 0.0, 0.7, 1.0},
-        {SwitchedLock::Reader, "a reader passing for a copy", 0.0, 0.7, 1.0},
+        {SwitchedLock::Reader, "a reader passing for an instance", 0.0, 0.7, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -495,7 +495,7 @@ TEST_F(SharedTest, OnlyACopysLockIsWaitedForAndAtMostThreeSecondsInARun) {
                 routine([](TIniFile& Ini) { Ini.ReadInteger("Options", "Slide Size", 3); }) +
                 routine(write("a", 1)) + routine(write("b", 2));
             if (!other.Release()) return 100;
-            routine(write("c", 3)); // had at once
+            routine(write("c", 3)); // a non-blocking attempt takes the lock
             if (!other.Take()) return 100;
             const double second = routine(write("d", 4)) + routine(write("e", 5));
             if (!other.Release()) return 100;
@@ -545,16 +545,16 @@ TEST_F(SharedTest, AProgramTakingTheLockAgainAndAgainIsNotWaitedFor) {
     }
 }
 
-// Copies of the program that all gave up the lock write at once: no write of one is
+// Instances of the program that all gave up the lock write at once: no write of one is
 // refused because of another's, and no temporary file is left.
 TEST_F(SharedTest, WritersWithoutTheLockDoNotMeet) {
     const fs::path settings = Dir() / "settings.ini";
     WriteAll(settings, "[Options]\nSlide Size=5\n");
     ForeignLock holder(settings, true);
     ASSERT_TRUE(holder.Held());
-    constexpr int Copies = 8, Rounds = 25;
+    constexpr int Instances = 8, Rounds = 25;
     std::vector<pid_t> children;
-    for (int id = 0; id < Copies; ++id) {
+    for (int id = 0; id < Instances; ++id) {
         pid_t pid = fork();
         if (pid == 0) {
             int refused = 0;
@@ -583,7 +583,7 @@ TEST_F(SharedTest, WritersWithoutTheLockDoNotMeet) {
 
 // ---- what stands at a temporary file's name
 
-// A folder, a link, or another user's file at the name older copies used, in the
+// A folder, a link, or another user's file at the name older instances used, in the
 // player's own folder or a shared one: the write happens all the same, and nothing that
 // was there is written through.
 TEST_F(SharedTest, WhateverStandsAtTheTemporaryNameTheWriteHappens) {
@@ -622,12 +622,12 @@ TEST_F(SharedTest, WhateverStandsAtTheTemporaryNameTheWriteHappens) {
             break;
         case OthersFile:
             WriteAll(temp, "another's\n");
-            ASSERT_EQ(::chown(temp.c_str(), Neighbour, Neighbour), 0);
+            ASSERT_EQ(::chown(temp.c_str(), OtherUser, OtherUser), 0);
             ASSERT_EQ(::chmod(temp.c_str(), 0600), 0);
             break;
         }
         const int code = RunInChild([&] {
-            // As root, the player is another user, for a file of the neighbour's to mean
+            // As root, the player is another user, for a file of the other user's to mean
             // anything.
             if (IsRoot() && c.thing == OthersFile) {
                 if (c.fileThere && ::chown(settings.c_str(), Player, Player) != 0) return 100;
@@ -673,7 +673,7 @@ TEST_F(SharedTest, LeftoversGoButAFileInUseStays) {
 
 // What the cleanup of a write takes away in a group's folder: only a plain file of the
 // player's own, with exactly the program's temporary naming, that no writer holds; and the
-// name older copies used only when the write holds the lock. A neighbour's file, a link,
+// name older instances used only when the write holds the lock. Another user's file, a link,
 // a pipe, a folder or a name that merely looks like ours stays.
 TEST_F(SharedTest, TheCleanupTakesOnlyThePlayersOwnLeftovers) {
     enum Kind { File, Link, Fifo, Folder };
@@ -681,15 +681,15 @@ TEST_F(SharedTest, TheCleanupTakesOnlyThePlayersOwnLeftovers) {
         const char* what;
         const char* suffix; // after "settings.ini"
         Kind kind;
-        bool neighbours, inUse, goes;
+        bool othersFile, inUse, goes;
     };
     const Case cases[] = {
         {"the player's leftover", ".tmp.0123456789ab", File, false, false, true},
         {"the player's file of the older name", ".tmp", File, false, false, true},
         {"the player's leftover that a writer holds", ".tmp.ba9876543210", File, false, true,
          false},
-        {"a neighbour's file of our naming", ".tmp.00112233aabb", File, true, false, false},
-        {"a neighbour's file of the older name", ".tmp", File, true, false, false},
+        {"another user's file of our naming", ".tmp.00112233aabb", File, true, false, false},
+        {"another user's file of the older name", ".tmp", File, true, false, false},
         {"a link of our naming", ".tmp.445566778899", Link, false, false, false},
         {"a link of the older name", ".tmp", Link, false, false, false},
         {"a pipe of our naming", ".tmp.ccddeeff0011", Fifo, false, false, false},
@@ -703,7 +703,7 @@ TEST_F(SharedTest, TheCleanupTakesOnlyThePlayersOwnLeftovers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.neighbours && !IsRoot()) continue; // only root makes another's file
+        if (c.othersFile && !IsRoot()) continue; // only root makes another's file
         const fs::path folder = Dir() / "shared";
         fs::remove_all(folder);
         fs::create_directory(folder);
@@ -730,7 +730,7 @@ TEST_F(SharedTest, TheCleanupTakesOnlyThePlayersOwnLeftovers) {
             break;
         }
         if (IsRoot()) {
-            const uid_t owner = c.neighbours ? Neighbour : Player;
+            const uid_t owner = c.othersFile ? OtherUser : Player;
             ASSERT_EQ(::lchown(temp.c_str(), owner, owner), 0);
             ASSERT_EQ(::chown(settings.c_str(), Player, Player), 0);
         }
@@ -754,11 +754,11 @@ TEST_F(SharedTest, TheCleanupTakesOnlyThePlayersOwnLeftovers) {
     }
 }
 
-// A copy of the program too old to mark its lock holds it (so it is taken for another
+// An instance of the program too old to mark its lock holds it (so it is taken for another
 // program, and the write goes ahead without the lock) while it writes its
 // "<name>.tmp": that file stays, whether the file was written in place (it has a second
 // name) or replaced, and also at the next write, which has the new file's lock at once.
-TEST_F(SharedTest, AnOlderCopysTemporaryFileStaysWhileItMayBeWriting) {
+TEST_F(SharedTest, AnOlderInstancesTemporaryFileStaysWhileItMayBeWriting) {
     for (const bool secondName : {true, false}) {
         SCOPED_TRACE(secondName ? "written in place" : "replaced");
         const fs::path folder = Dir() / (secondName ? "inplace" : "replaced");

@@ -65,7 +65,7 @@ TIniFile::TIniFile(String FileName) : store(std::make_unique<Store>()) {
     fileName = std::move(where.File);
     seedName = std::move(where.Seed);
     store->Walk = std::move(where.Walk);
-    // The opening that chose the file is locked, when the lock can be had at once.
+    // The opening that chose the file is locked, when a non-blocking attempt takes its lock.
     Resolved& there = where.Found;
     if (there.File &&
         store->FileLock.TryHold(there.Dir.Get(), there.Name, there.File, there.Info)) {

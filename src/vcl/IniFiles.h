@@ -1,7 +1,7 @@
 #pragma once
 // An INI file accessed directly on every call: nothing is cached and releasing the
 // object writes nothing. While the object lives it holds an advisory lock on the file,
-// so that another copy of the program waits for a routine's reads and writes to end.
+// so that another instance of the program waits for a routine's reads and writes to end.
 #include "vcl/Classes.h"
 #include <memory>
 #include <vector>
@@ -54,10 +54,6 @@ class TIniFile : public TObject {
     struct Store;
     std::unique_ptr<Store> store;
 };
-
-// Lines longer than this are kept as they are but never read as a section or a key, so
-// that a file of any size is read with little memory.
-constexpr size_t IniMaxLine = size_t{1} << 20;
 
 // Decimal or hexadecimal ("$", "x", "0x") text to a 32-bit integer; Default when the
 // text is not a number.

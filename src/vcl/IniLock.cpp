@@ -33,7 +33,7 @@ struct flock MarkRange(short Type) {
     struct flock range {};
     range.l_type = Type;
     range.l_whence = SEEK_SET;
-    range.l_start = CopyMarkAt;
+    range.l_start = InstanceMarkAt;
     range.l_len = 1;
     return range;
 }
@@ -48,16 +48,16 @@ void Mark(int Fd) {
 bool MarkedElsewhere(int Fd) {
     struct flock range = MarkRange(F_WRLCK);
     return ::fcntl(Fd, F_OFD_GETLK, &range) == 0 && range.l_type == F_WRLCK &&
-           range.l_start == CopyMarkAt && range.l_len == 1;
+           range.l_start == InstanceMarkAt && range.l_len == 1;
 }
 
 // What a run has left of its waits for locks held elsewhere.
 struct LockWaits {
     std::chrono::steady_clock::duration Left = std::chrono::seconds(3);
-    // A lock was given up, and no routine has had one at once since: another program
+    // A lock was given up, and no non-blocking attempt has taken one since: another program
     // holds it for good, and waiting again would only freeze the window again.
     bool HeldElsewhere = false;
-    // The last file this run put in the settings file's place. That one had at once says
+    // The last file this run put in the settings file's place. Taking that one without waiting says
     // nothing of the other program: it may not yet have come to take it.
     dev_t MadeDev = 0;
     ino_t MadeIno = 0;
@@ -68,8 +68,8 @@ LockWaits& Waits() {
     return waits;
 }
 
-// The lock on the file Info describes was had at once.
-void HadAtOnce(const struct stat& Info) {
+// A non-blocking attempt took the lock on the file Info describes.
+void TookWithoutWaiting(const struct stat& Info) {
     LockWaits& waits = Waits();
     if (Info.st_dev != waits.MadeDev || Info.st_ino != waits.MadeIno) waits.HeldElsewhere = false;
 }
@@ -83,7 +83,7 @@ bool TakeLock(int Fd, const struct stat& Info) {
     using namespace std::chrono;
     LockWaits& waits = Waits();
     if (LockAtOnce(Fd)) {
-        HadAtOnce(Info);
+        TookWithoutWaiting(Info);
         return true;
     }
     if (errno != EWOULDBLOCK || waits.HeldElsewhere || waits.Left <= steady_clock::duration::zero())
@@ -168,7 +168,7 @@ int Lock::Hold(int Dir, const std::string& Name, struct stat& Now) {
 bool Lock::TryHold(int Dir, const std::string& Name, UniqueFd& File, const struct stat& Info) {
     if (LockedHere().contains({Info.st_dev, Info.st_ino})) return true;
     if (!LockAtOnce(File.Get())) return errno != EWOULDBLOCK;
-    HadAtOnce(Info);
+    TookWithoutWaiting(Info);
     struct stat now {};
     if (!StatPlain(Dir, Name, now) || !SameFile(now, Info)) return false; // replaced meanwhile
     Adopt(std::move(File), Info, O_RDWR);

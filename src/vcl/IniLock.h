@@ -10,18 +10,18 @@ namespace IniStore {
 
 // Where an instance of the program holding the lock marks the file as an instance's (a
 // byte-range write lock on this one byte), so that only an instance's lock is waited for.
-constexpr off_t CopyMarkAt = off_t{1} << 62;
+constexpr off_t InstanceMarkAt = off_t{1} << 62;
 
 // Takes the lock on Fd if it is free now (a non-blocking flock), and marks it as an
 // instance's. For a file no one else can have seen yet, such as a new temporary file.
 bool LockAtOnce(int Fd);
 
-// This run put the file Info describes in the settings file's place: that it is had at
-// once says nothing of another program that may not yet have come to take it.
+// This run put the file Info describes in the settings file's place: that a non-blocking
+// attempt takes its lock says nothing of another program that may not yet have come to take it.
 void NoteMadeHere(const struct stat& Info);
 
 // Whether a write of this run went ahead without the lock: a lock was given up (another
-// program holds it for good), and no lock has been had at once since.
+// program holds it for good), and no non-blocking attempt has taken one since.
 bool LockGivenUp();
 
 // An advisory lock on the settings file. A write that replaces the file locks the new
@@ -40,14 +40,14 @@ class Lock {
     // the waits add up to three seconds at most in a whole run; another program's lock
     // only for a tenth of a second, to be sure it is not an instance's. A lock not had in
     // time is given up for the object's life, and the writes then go ahead. Once one was
-    // given up, no routine waits again until one gets a lock at once.
+    // given up, no routine waits again until a non-blocking attempt takes one.
     // The file is Name in the folder open as Dir, as a walk found it. Returns the locked
     // file, opened for reading and writing, when it is the one there (Now then says what
     // stat says of it), else -1.
     int Hold(int Dir, const std::string& Name, struct stat& Now);
 
     // Takes the lock on File, open for reading and writing as Name in Dir (Info: what
-    // stat says of it), when it can be had at once; false when not (Hold then waits for
+    // stat says of it), when a non-blocking attempt takes it; false when not (Hold then waits for
     // it).
     bool TryHold(int Dir, const std::string& Name, UniqueFd& File, const struct stat& Info);
 

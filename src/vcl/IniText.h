@@ -3,10 +3,14 @@
 // among them, and the edit that gives a key its new text. Nothing here opens, locks or
 // replaces a file; it reads bytes of a file already open, or a text already read.
 // Private to the platform layer.
-#include "vcl/IniFiles.h"
+#include "vcl/Classes.h"
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+
+// Lines longer than this are kept as they are but never read as a section or a key, so
+// that a file of any size is read with little memory.
+constexpr size_t IniMaxLine = size_t{1} << 20;
 
 namespace IniText {
 

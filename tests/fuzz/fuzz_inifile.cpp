@@ -7,6 +7,7 @@
 // and the rest of the input is the file.
 #include "FuzzSupport.h"
 #include "vcl/IniFiles.h"
+#include "vcl/IniText.h" // IniMaxLine
 
 #include <algorithm>
 #include <cstdint>
