@@ -419,7 +419,7 @@ QAccessible::State EmptyCell::state() const {
 // A form's window, and the status bar it announces from once it has announced anything.
 class FormAccessible : public QAccessibleWidget {
   public:
-    explicit FormAccessible(TFormWidget* Form) : QAccessibleWidget(Form, QAccessible::Window) {}
+    explicit FormAccessible(FormWidget* Form) : QAccessibleWidget(Form, QAccessible::Window) {}
 
     int childCount() const override {
         return QAccessibleWidget::childCount() + (AnnouncementsOf(widget()) ? 1 : 0);
@@ -544,8 +544,8 @@ class MenuAccessible : public QAccessibleWidget {
 QAccessibleInterface* Factory(const QString& ClassName, QObject* Object) {
     if (ClassName == QLatin1String(PanelWidget::staticMetaObject.className()))
         if (auto* panel = qobject_cast<PanelWidget*>(Object)) return new PanelAccessible(panel);
-    if (ClassName == QLatin1String(TFormWidget::staticMetaObject.className()))
-        if (auto* form = qobject_cast<TFormWidget*>(Object)) return new FormAccessible(form);
+    if (ClassName == QLatin1String(FormWidget::staticMetaObject.className()))
+        if (auto* form = qobject_cast<FormWidget*>(Object)) return new FormAccessible(form);
     if (ClassName == QLatin1String(MenuWidget::staticMetaObject.className()))
         if (auto* menu = qobject_cast<MenuWidget*>(Object)) return new MenuAccessible(menu);
     if (ClassName == QLatin1String(QAction::staticMetaObject.className()))

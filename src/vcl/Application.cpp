@@ -60,7 +60,7 @@ WORD KeyCode(int Key) {
 // then the character it types. Returns true when a handler swallowed the key by
 // clearing it.
 bool PreviewKey(QWidget* Receiver, QKeyEvent* Event) {
-    auto* window = dynamic_cast<TFormWidget*>(Receiver->window());
+    auto* window = dynamic_cast<FormWidget*>(Receiver->window());
     TForm* form = window ? window->Form() : nullptr;
     if (!form || !form->KeyPreview) return false;
     if (form->OnKeyDown) {

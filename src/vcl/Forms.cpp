@@ -56,9 +56,9 @@ constexpr int PlacementRetries = 2;
 
 } // namespace
 
-// ---- TFormWidget
+// ---- FormWidget
 
-TFormWidget::TFormWidget(TForm* Form) : ControlLink(Form) {
+FormWidget::FormWidget(TForm* Form) : ControlLink(Form) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -75,15 +75,15 @@ TFormWidget::TFormWidget(TForm* Form) : ControlLink(Form) {
     normalClient = geometry();
 }
 
-TForm* TFormWidget::Form() const {
+TForm* FormWidget::Form() const {
     return static_cast<TForm*>(control);
 }
 
-bool TFormWidget::InNormalState() const {
+bool FormWidget::InNormalState() const {
     return NormalState(windowState());
 }
 
-QMargins TFormWidget::Frame() const {
+QMargins FormWidget::Frame() const {
     if (!InNormalState()) return normalFrame;
     const QRect outer = WindowSystem::OuterBounds(this);
     const QRect inner = geometry();
@@ -91,13 +91,13 @@ QMargins TFormWidget::Frame() const {
                     outer.right() - inner.right(), outer.bottom() - inner.bottom());
 }
 
-void TFormWidget::RecordNormal() {
+void FormWidget::RecordNormal() {
     if (!InNormalState()) return;
     normalClient = QRect(geometry().topLeft(), fixedClient);
     normalFrame = Frame();
 }
 
-QRect TFormWidget::NormalBounds() const {
+QRect FormWidget::NormalBounds() const {
     if (!WindowSystem::CanPlaceWindows() && unplacedSet) return unplaced;
     if (!InNormalState()) return normalClient.marginsAdded(normalFrame);
     // A tiling window manager holds the window at the size of its tile; the normal size
@@ -109,14 +109,14 @@ QRect TFormWidget::NormalBounds() const {
     return QRect(outer, fixedClient.grownBy(Frame()));
 }
 
-void TFormWidget::PlaceOuter(QPoint Outer) {
+void FormWidget::PlaceOuter(QPoint Outer) {
     placedAt = Outer;
     placementAnswered = false;
     placementRetries = 0;
     move(Outer - placementSkew);
 }
 
-void TFormWidget::CheckPlacement() {
+void FormWidget::CheckPlacement() {
     if (!placedAt || !placementAnswered) return;
     const QPoint off = WindowSystem::OuterBounds(this).topLeft() - *placedAt;
     // Logical pixels at another scale than 1 are rounded from the screen's: a pixel or
@@ -134,7 +134,7 @@ void TFormWidget::CheckPlacement() {
     move(*placedAt - placementSkew);
 }
 
-void TFormWidget::SetNormalPosition(QPoint Outer) {
+void FormWidget::SetNormalPosition(QPoint Outer) {
     if (!WindowSystem::CanPlaceWindows()) {
         unplaced = QRect(Outer, NormalBounds().size());
         unplacedSet = true;
@@ -149,21 +149,21 @@ void TFormWidget::SetNormalPosition(QPoint Outer) {
 
 // The toolkit keeps a screen's top left corner where it is in the screen's pixels and
 // scales what lies beyond it.
-QPoint TFormWidget::ToScreen(QPoint Logical) const {
+QPoint FormWidget::ToScreen(QPoint Logical) const {
     const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
     return origin + (Logical - origin) * devicePixelRatioF();
 }
 
-QPoint TFormWidget::ToLogical(QPoint Screen) const {
+QPoint FormWidget::ToLogical(QPoint Screen) const {
     const QPoint origin = screen() ? screen()->geometry().topLeft() : QPoint();
     return origin + (Screen - origin) / devicePixelRatioF();
 }
 
-QSize TFormWidget::ToScreen(QSize Logical) const {
+QSize FormWidget::ToScreen(QSize Logical) const {
     return (QSizeF(Logical) * devicePixelRatioF()).toSize();
 }
 
-QRect TFormWidget::ScreenNormalBounds() const {
+QRect FormWidget::ScreenNormalBounds() const {
     if (devicePixelRatioF() == 1.0) return NormalBounds();
     if (!WindowSystem::CanPlaceWindows() && unplacedSet) return unplaced;
     const QRect logical = NormalBounds();
@@ -179,7 +179,7 @@ QRect TFormWidget::ScreenNormalBounds() const {
     return bounds;
 }
 
-void TFormWidget::SetScreenPosition(QPoint Outer) {
+void FormWidget::SetScreenPosition(QPoint Outer) {
     if (devicePixelRatioF() == 1.0) return SetNormalPosition(Outer);
     if (!WindowSystem::CanPlaceWindows()) {
         unplaced = QRect(Outer, ScreenNormalBounds().size());
@@ -192,7 +192,7 @@ void TFormWidget::SetScreenPosition(QPoint Outer) {
     PlaceOnScreenPixel();
 }
 
-void TFormWidget::SetScreenOuterSize(QSize Outer) {
+void FormWidget::SetScreenOuterSize(QSize Outer) {
     const double dpr = devicePixelRatioF();
     const QRect now = ScreenNormalBounds();
     if (dpr != 1.0 && !WindowSystem::CanPlaceWindows()) {
@@ -205,7 +205,7 @@ void TFormWidget::SetScreenOuterSize(QSize Outer) {
     if (Outer.height() != now.height()) SetNormalOuterHeight(logical.height());
 }
 
-void TFormWidget::PlaceOnScreenPixel() {
+void FormWidget::PlaceOnScreenPixel() {
     QRect client;
     QMargins frame;
     if (screenPlaced && InNormalState() && isVisible() &&
@@ -213,7 +213,7 @@ void TFormWidget::PlaceOnScreenPixel() {
         WindowSystem::MoveClientTo(this, *screenPlaced + QPoint(frame.left(), frame.top()));
 }
 
-void TFormWidget::SetNormalOuterWidth(int V) {
+void FormWidget::SetNormalOuterWidth(int V) {
     if (!WindowSystem::CanPlaceWindows()) {
         unplaced = QRect(NormalBounds().topLeft(), QSize(V, NormalBounds().height()));
         unplacedSet = true;
@@ -224,7 +224,7 @@ void TFormWidget::SetNormalOuterWidth(int V) {
     SetClientSize(QSize(ClientExtent(V - frame.left() - frame.right()), fixedClient.height()));
 }
 
-void TFormWidget::SetNormalOuterHeight(int V) {
+void FormWidget::SetNormalOuterHeight(int V) {
     if (!WindowSystem::CanPlaceWindows()) {
         unplaced = QRect(NormalBounds().topLeft(), QSize(NormalBounds().width(), V));
         unplacedSet = true;
@@ -235,7 +235,7 @@ void TFormWidget::SetNormalOuterHeight(int V) {
     SetClientSize(QSize(fixedClient.width(), ClientExtent(V - frame.top() - frame.bottom())));
 }
 
-void TFormWidget::SetClientSize(QSize Size) {
+void FormWidget::SetClientSize(QSize Size) {
     // On a screen that scales it up, never larger than the screen can show at that scale:
     // such a window is never seen whole, and every pixel of it costs memory. Unscaled, a
     // size given is kept, larger than the screen or not.
@@ -254,13 +254,13 @@ void TFormWidget::SetClientSize(QSize Size) {
     RecordNormal();
 }
 
-void TFormWidget::FitFrame() {
+void FormWidget::FitFrame() {
     if (InNormalState()) resizableWhileAway = false;
     WindowSystem::DeclareFrame(this, resizableWhileAway);
     if (InNormalState() && minimumSize() != fixedClient) setMinimumSize(fixedClient);
 }
 
-void TFormWidget::Settle() {
+void FormWidget::Settle() {
     if (!isVisible() || !InNormalState()) return;
     if (size() != fixedClient) {
         // Made larger by a maximise (or a half maximise) that the toolkit has not heard
@@ -279,7 +279,7 @@ void TFormWidget::Settle() {
     RecordNormal();
 }
 
-void TFormWidget::SettleLater() {
+void FormWidget::SettleLater() {
     // A held button may be a drag of the frame still going on: it does not count.
     if (WindowSystem::PointerHeld(this)) {
         settleLater->start(SettleMs);
@@ -289,13 +289,13 @@ void TFormWidget::SettleLater() {
     }
 }
 
-void TFormWidget::AwaitFramed() {
+void FormWidget::AwaitFramed() {
     if (frameAwaited || !isVisible() || (windowState() & Qt::WindowMinimized)) return;
     frameAwaited = true;
     WindowSystem::AwaitFrame(this);
 }
 
-void TFormWidget::Maximise() {
+void FormWidget::Maximise() {
     AwaitFramed();
     if (InNormalState()) RecordNormal();
     // Some window managers maximise only a window they may resize (and then offer no
@@ -308,7 +308,7 @@ void TFormWidget::Maximise() {
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
 }
 
-void TFormWidget::Minimise() {
+void FormWidget::Minimise() {
     if (InNormalState()) RecordNormal();
     if (isVisible())
         showMinimized();
@@ -316,7 +316,7 @@ void TFormWidget::Minimise() {
         setWindowState(windowState() | Qt::WindowMinimized);
 }
 
-void TFormWidget::Restore() {
+void FormWidget::Restore() {
     const bool away = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
     // Fixed before the window manager restores it, so that it comes back in the frame of
     // the normal state rather than first in the frame of a resizable window.
@@ -340,19 +340,19 @@ void TFormWidget::Restore() {
     if (screenPlaced && NormalBounds().topLeft() == screenPlacedLogical) PlaceOnScreenPixel();
 }
 
-void TFormWidget::resizeEvent(QResizeEvent* Event) {
+void FormWidget::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
     putBackTries = 0;
     if (isVisible()) settle->start();
     if (Form() && Event->size() != Event->oldSize()) Form()->HandleResize();
 }
 
-void TFormWidget::moveEvent(QMoveEvent* Event) {
+void FormWidget::moveEvent(QMoveEvent* Event) {
     QWidget::moveEvent(Event);
     if (isVisible()) settle->start();
 }
 
-bool TFormWidget::focusNextPrevChild(bool Next) {
+bool FormWidget::focusNextPrevChild(bool Next) {
     // Tab and Backtab go round the buttons by their TabOrder.
     QList<ButtonWidget*> stops = TabStops(this);
     stops.removeIf([](const ButtonWidget* b) {
@@ -366,14 +366,14 @@ bool TFormWidget::focusNextPrevChild(bool Next) {
     return true;
 }
 
-void TFormWidget::closeEvent(QCloseEvent* Event) {
+void FormWidget::closeEvent(QCloseEvent* Event) {
     if (!Form() || Form()->HandleClose())
         Event->accept();
     else
         Event->ignore();
 }
 
-void TFormWidget::contextMenuEvent(QContextMenuEvent* Event) {
+void FormWidget::contextMenuEvent(QContextMenuEvent* Event) {
     // Controls ignore the event, so a right-click anywhere in the window ends here.
     TForm* form = Form();
     if (!form || !form->PopupMenu) {
@@ -389,7 +389,7 @@ void TFormWidget::contextMenuEvent(QContextMenuEvent* Event) {
     Event->accept();
 }
 
-void TFormWidget::showEvent(QShowEvent* Event) {
+void FormWidget::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     frameAwaited = false;
     FitFrame(); // before the window is mapped: window managers read the frame then
@@ -397,12 +397,12 @@ void TFormWidget::showEvent(QShowEvent* Event) {
     if (Application && Form()) Application->FormShown(Form());
 }
 
-void TFormWidget::mousePressEvent(QMouseEvent* Event) {
+void FormWidget::mousePressEvent(QMouseEvent* Event) {
     MouseDown(Event);
     Event->accept();
 }
 
-void TFormWidget::changeEvent(QEvent* Event) {
+void FormWidget::changeEvent(QEvent* Event) {
     QWidget::changeEvent(Event);
     // The window manager may maximise, restore or fill the screen with the window by
     // itself; the normal bounds stay as last recorded.
@@ -412,7 +412,7 @@ void TFormWidget::changeEvent(QEvent* Event) {
     }
 }
 
-bool TFormWidget::nativeEvent(const QByteArray& EventType, void* Message, qintptr* Result) {
+bool FormWidget::nativeEvent(const QByteArray& EventType, void* Message, qintptr* Result) {
     WindowSystem::FollowDeletedState(this, EventType, Message);
     if (placedAt && WindowSystem::ConfigureNotified(this, EventType, Message))
         placementAnswered = true;
@@ -422,7 +422,7 @@ bool TFormWidget::nativeEvent(const QByteArray& EventType, void* Message, qintpt
 // ---- TForm
 
 TForm::TForm(TComponent* AOwner) : TControl(AOwner) {
-    SetWidget(std::make_unique<TFormWidget>(this));
+    SetWidget(std::make_unique<FormWidget>(this));
     showDeferred = AOwner != nullptr && AOwner == Application;
     AppearanceChanged();
 }
@@ -432,59 +432,59 @@ TForm::~TForm() {
 }
 
 namespace {
-TFormWidget* FormWidgetOf(const TForm* Form) {
-    return static_cast<TFormWidget*>(Form->Widget());
+FormWidget* FormWidgetOf(const TForm* Form) {
+    return static_cast<FormWidget*>(Form->Widget());
 }
 // A window just shown has no frame until the window manager has framed it, and its outer
 // bounds read as its client's until then. A placement waits for the frame before it
 // reads the bounds it keeps (the top when only the left changes); a read alone never
 // waits, and never runs the event loop.
-TFormWidget* FramedWidgetOf(const TForm* Form) {
-    TFormWidget* w = FormWidgetOf(Form);
+FormWidget* FramedWidgetOf(const TForm* Form) {
+    FormWidget* w = FormWidgetOf(Form);
     if (w) w->AwaitFramed();
     return w;
 }
 } // namespace
 
 int TForm::GetLeft() const {
-    const TFormWidget* w = FormWidgetOf(this);
+    const FormWidget* w = FormWidgetOf(this);
     return w ? w->ScreenNormalBounds().x() : 0;
 }
 
 void TForm::SetLeft(int V) {
     V = Position(V);
-    if (TFormWidget* w = FramedWidgetOf(this); w && V != GetLeft())
+    if (FormWidget* w = FramedWidgetOf(this); w && V != GetLeft())
         w->SetScreenPosition(QPoint(V, GetTop()));
 }
 
 int TForm::GetTop() const {
-    const TFormWidget* w = FormWidgetOf(this);
+    const FormWidget* w = FormWidgetOf(this);
     return w ? w->ScreenNormalBounds().y() : 0;
 }
 
 void TForm::SetTop(int V) {
     V = Position(V);
-    if (TFormWidget* w = FramedWidgetOf(this); w && V != GetTop())
+    if (FormWidget* w = FramedWidgetOf(this); w && V != GetTop())
         w->SetScreenPosition(QPoint(GetLeft(), V));
 }
 
 int TForm::GetWidth() const {
-    const TFormWidget* w = FormWidgetOf(this);
+    const FormWidget* w = FormWidgetOf(this);
     return w ? w->ScreenNormalBounds().width() : 0;
 }
 
 void TForm::SetWidth(int V) {
-    if (TFormWidget* w = FramedWidgetOf(this); w && V != GetWidth())
+    if (FormWidget* w = FramedWidgetOf(this); w && V != GetWidth())
         w->SetScreenOuterSize(QSize(Extent(V), GetHeight()));
 }
 
 int TForm::GetHeight() const {
-    const TFormWidget* w = FormWidgetOf(this);
+    const FormWidget* w = FormWidgetOf(this);
     return w ? w->ScreenNormalBounds().height() : 0;
 }
 
 void TForm::SetHeight(int V) {
-    if (TFormWidget* w = FramedWidgetOf(this); w && V != GetHeight())
+    if (FormWidget* w = FramedWidgetOf(this); w && V != GetHeight())
         w->SetScreenOuterSize(QSize(GetWidth(), Extent(V)));
 }
 
@@ -494,7 +494,7 @@ int TForm::GetClientWidth() const {
 }
 
 void TForm::SetClientWidth(int V) {
-    if (TFormWidget* w = FormWidgetOf(this))
+    if (FormWidget* w = FormWidgetOf(this))
         w->SetClientSize(QSize(ClientExtent(V), w->NormalClientSize().height()));
 }
 
@@ -504,7 +504,7 @@ int TForm::GetClientHeight() const {
 }
 
 void TForm::SetClientHeight(int V) {
-    if (TFormWidget* w = FormWidgetOf(this))
+    if (FormWidget* w = FormWidgetOf(this))
         w->SetClientSize(QSize(w->NormalClientSize().width(), ClientExtent(V)));
 }
 
@@ -549,7 +549,7 @@ TWindowState TForm::GetWindowState() const {
 }
 
 void TForm::SetWindowState(TWindowState V) {
-    TFormWidget* w = FormWidgetOf(this);
+    FormWidget* w = FormWidgetOf(this);
     if (!w) return;
     switch (V) {
     case wsMaximized:

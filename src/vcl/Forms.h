@@ -66,7 +66,7 @@ class TForm : public TControl {
     void DoDestroy();
 
   private:
-    friend class TFormWidget;
+    friend class FormWidget;
     friend class TApplication;
     void AppearanceChanged() override;
     // Runs OnClose; false keeps the window open.
@@ -112,7 +112,7 @@ class TApplication : public TComponent {
 
   private:
     friend class TForm;
-    friend class TFormWidget;
+    friend class FormWidget;
     void AddForm(TForm* Form);
     // Opens the sound device once the main form has first shown.
     void FormShown(TForm* Form);

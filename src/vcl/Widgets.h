@@ -88,10 +88,10 @@ QList<ButtonWidget*> TabStops(QWidget* Window);
 // that the frame cannot be resized; a size given from outside is put back). The window
 // keeps its normal bounds while it is maximised, minimised or full-screen, whoever put
 // it there, and returns to them.
-class TFormWidget : public QWidget, public ControlLink {
+class FormWidget : public QWidget, public ControlLink {
     Q_OBJECT
   public:
-    explicit TFormWidget(TForm* Form);
+    explicit FormWidget(TForm* Form);
     TForm* Form() const;
     // Sets the client size of the normal window; while the window is in another state
     // the size waits for its return to normal.
