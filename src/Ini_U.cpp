@@ -14,6 +14,12 @@ namespace {
 // The batch whose keys the writes go to now, if any.
 TSettingsBatch* Batch = nullptr;
 
+// The settings object for the executable's path with ".ini"; throws Exception when that
+// path cannot be read.
+std::unique_ptr<TIniFile> MakeSettings() {
+    return std::make_unique<TIniFile>(ChangeFileExt(GetModuleFileName(), ".ini"));
+}
+
 // Holds SettingsIni for the length of one routine. A routine that only writes opens no
 // file while a batch holds its writes.
 class SettingsScope {
@@ -24,13 +30,16 @@ class SettingsScope {
     // caller reports it.
     explicit SettingsScope(Use For) {
         if (For == Writes && Batch) return;
+        if (For == Reads) {
+            OpenSettings(SettingsIni);
+            return;
+        }
+        // Made here rather than through OpenSettings, so that the error says why.
         try {
-            SettingsIni = OpenSettings();
+            SettingsIni = MakeSettings();
         } catch (...) {
-            if (For == Writes)
-                throw Exception(
-                    Format(Translate("Errors", "Unable to write to the settings file: %1"),
-                           {MessageOf(std::current_exception())}));
+            throw Exception(Format(Translate("Errors", "Unable to write to the settings file: %1"),
+                                   {MessageOf(std::current_exception())}));
         }
     }
     ~SettingsScope() { SettingsIni.reset(); }
@@ -70,8 +79,13 @@ bool IsNonZeroDigit(char C) {
 
 } // namespace
 
-std::unique_ptr<TIniFile> OpenSettings() {
-    return std::make_unique<TIniFile>(ChangeFileExt(GetModuleFileName(), ".ini"));
+bool OpenSettings(std::unique_ptr<TIniFile>& Target) {
+    try {
+        Target = MakeSettings();
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 TSettingsBatch::TSettingsBatch() : outer(Batch) {
@@ -96,14 +110,16 @@ void TSettingsBatch::Commit() {
     SettingsIni->WriteKeys(writing);
 }
 
-void WriteSettingInt(const String& Section, const String& Key, int Value) {
+bool WriteSettingInt(const String& Section, const String& Key, int Value) {
     SettingsScope scope(SettingsScope::Writes);
     WriteInt(Section, Key, Value);
+    return true;
 }
 
-void WriteSettingBool(const String& Section, const String& Key, bool Value) {
+bool WriteSettingBool(const String& Section, const String& Key, bool Value) {
     SettingsScope scope(SettingsScope::Writes);
     WriteBool(Section, Key, Value);
+    return true;
 }
 
 int ReadSettingInt(const String& Section, const String& Key, int Default) {

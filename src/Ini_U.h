@@ -34,11 +34,13 @@ class TSettingsBatch {
     TSettingsBatch* outer;
 };
 
-// Makes the settings object for the executable's path with ".ini". Throws Exception when
-// that path cannot be read.
-std::unique_ptr<TIniFile> OpenSettings();
-void WriteSettingInt(const String& Section, const String& Key, int Value);
-void WriteSettingBool(const String& Section, const String& Key, bool Value);
+// Makes the settings object for the executable's path with ".ini" into Target; false,
+// with Target left as it was, when that path cannot be read.
+bool OpenSettings(std::unique_ptr<TIniFile>& Target);
+// Write one key. They return true once the key is written; a write that cannot be made
+// throws instead, so no caller needs the result.
+bool WriteSettingInt(const String& Section, const String& Key, int Value);
+bool WriteSettingBool(const String& Section, const String& Key, bool Value);
 int ReadSettingInt(const String& Section, const String& Key, int Default);
 bool ReadSettingBool(const String& Section, const String& Key, bool Default);
 

@@ -56,7 +56,8 @@ TEST(SystemTime, IsTheTimeOfDayInUtc) {
 }
 
 TEST_F(SettingsTest, TheObjectIsMadeForTheFileBesideTheProgram) {
-    const std::unique_ptr<TIniFile> ini = OpenSettings();
+    std::unique_ptr<TIniFile> ini;
+    ASSERT_TRUE(OpenSettings(ini));
     ASSERT_TRUE(ini);
     EXPECT_EQ(ini->FileName(), path.string());
     EXPECT_EQ(fs::path(ini->FileName()).filename(), "test_ini_u.ini");
@@ -210,6 +211,10 @@ TEST(SettingsWithoutTheProgramsPath, WritesAreRefusedAndReadsGiveDefaults) {
         return;
     }
     ASSERT_THROW(GetModuleFileName(), Exception) << "/proc is still there";
+    auto kept = std::make_unique<TIniFile>((fs::temp_directory_path() / "kept.ini").string());
+    TIniFile* const before = kept.get();
+    EXPECT_FALSE(OpenSettings(kept));
+    EXPECT_EQ(kept.get(), before) << "a failed opening leaves the target as it was";
     EXPECT_EQ(ReadSettingInt("Options", "Slide Size", 3), 3);
     EXPECT_TRUE(ReadSettingBool("Options", "SlideSound", true));
     const std::string expected =
