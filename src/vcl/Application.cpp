@@ -192,28 +192,27 @@ TApplication::TApplication(int& argc, char** argv)
 TApplication::~TApplication() {
     // Every OnDestroy runs while all forms and their controls still exist.
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* form = dynamic_cast<TForm*>(Components(i))) {
-            form->DoDestroy();
-            // The process ends as soon as main returns (below): destroying the window
-            // would only cost a round trip to the X server on the way out.
-            if (!TearDownAtExit) form->LeaveWidgetToExit();
-        }
-    DestroyComponents();
-    d->errors.reset(); // and the error boxes still open with it
-    if (TearDownAtExit) CloseSoundDevice();
+        if (auto* form = dynamic_cast<TForm*>(Components(i))) form->DoDestroy();
     d->closeSignals.reset();
-    Screen = nullptr;
-    Application = nullptr;
     if (TearDownAtExit) {
+        DestroyComponents();
+        d->errors.reset(); // and the error boxes still open with it
+        CloseSoundDevice();
+        Screen = nullptr;
+        Application = nullptr;
         d->app.reset();
         return;
     }
-    // What closing saves is saved and the program's own objects are gone. Tearing down
-    // the toolkit and the sound device would only give back memory and handles that the
-    // system takes back anyway, and closing the device waits for it to drain (about
-    // 50 ms): a player closing and starting again, or a desktop logging out, would wait
-    // for that. So the process ends as soon as main returns, with main's status; a cue
-    // still playing is cut off.
+    // What closing saves is saved and every OnDestroy has run. Freeing the forms, their
+    // controls and windows, the toolkit and the sound device would only give back memory
+    // and handles that the system takes back anyway: destroying a window costs a round
+    // trip to the X server, freeing the controls touches memory long paged out, and
+    // closing the device waits for it to drain (about 50 ms). A player closing and
+    // starting again, or a desktop logging out, would wait for that. So the process ends
+    // as soon as main returns, with main's status; a cue still playing is cut off.
+    AbandonComponents();
+    Screen = nullptr;
+    Application = nullptr;
     on_exit(EndProcess, nullptr);
     static_cast<void>(d->app.release());
 }

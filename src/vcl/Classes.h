@@ -83,6 +83,9 @@ class TComponent : public TObject {
   protected:
     // Frees every owned component now, newest first.
     void DestroyComponents();
+    // Lets go of the owned components without freeing them: for a process about to end,
+    // which leaves its memory to the system.
+    void AbandonComponents() { components.clear(); }
 
   private:
     TComponent* owner;

@@ -69,7 +69,6 @@ void ControlLink::MouseDown(QMouseEvent* Event) {
 struct TControl::Impl {
     QPointer<QWidget> widget; // Qt may destroy it first, with its parent widget
     bool visible = true;
-    bool widgetLeftToExit = false;
 };
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), d(std::make_unique<Impl>()) {}
@@ -83,11 +82,7 @@ TControl::~TControl() {
         if (auto* link = dynamic_cast<ControlLink*>(child); link && link->Control())
             link->Control()->parent = nullptr;
     if (auto* link = dynamic_cast<ControlLink*>(w)) link->Detach();
-    if (!d->widgetLeftToExit) delete w;
-}
-
-void TControl::LeaveWidgetToExit() {
-    d->widgetLeftToExit = true;
+    delete w;
 }
 
 QWidget* TControl::Widget() const {

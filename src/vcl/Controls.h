@@ -111,9 +111,6 @@ class TControl : public TComponent {
   protected:
     // Subclasses create their widget in their constructor.
     void SetWidget(std::unique_ptr<QWidget> W);
-    // The widget is left to the end of the process when the control goes: freeing a
-    // window asks the window system to destroy it and waits for its answer.
-    void LeaveWidgetToExit();
     // Called after the caption, colour or font changed, to update the widget.
     virtual void AppearanceChanged() {}
 
