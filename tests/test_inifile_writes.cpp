@@ -410,6 +410,22 @@ class PerUserTest : public IniWriteTest {
     fs::path Install() const { return Dir() / "install"; }
     fs::path Beside() const { return Install() / "game.ini"; }
 
+    enum FileThere { None, Writable, ReadOnly };
+    // The file beside the program as a case wants it (the player's to write, or only to
+    // read, or none), in a folder the player may write or not.
+    void PlaceBeside(FileThere File, bool FolderProtected) {
+        fs::permissions(Install(), fs::perms::all);
+        fs::remove(Beside());
+        if (File != None) {
+            WriteAll(Beside(), "[Options]\nSlide Size=6\n");
+            if (File == Writable) GiveAway(Beside());
+            fs::permissions(Beside(), File == Writable
+                                          ? fs::perms::all
+                                          : fs::perms::owner_read | fs::perms::others_read);
+        }
+        if (FolderProtected) Protect(Install());
+    }
+
     // Runs Body as the unprivileged user with this HOME and XDG_CONFIG_HOME (null: unset).
     int AsPlayer(const char* ConfigHome, const std::function<int()>& Body) {
         return RunUnprivileged([&] {
@@ -435,7 +451,6 @@ TEST_F(PerUserTest, TheChoiceOfFileAndSeedFollowsTheBuildTheFolderAndTheEnvironm
     const fs::path copy = config / "slide-puzzle" / "game.ini";
     const fs::path inHome = Home() / ".config" / "slide-puzzle" / "game.ini";
     const fs::path seedB = sysB / "slide-puzzle" / "game.ini";
-    enum FileThere { None, Writable, ReadOnly };
     struct Case {
         const char* what;
         bool installed, folderProtected;
@@ -473,16 +488,7 @@ TEST_F(PerUserTest, TheChoiceOfFileAndSeedFollowsTheBuildTheFolderAndTheEnvironm
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::permissions(Install(), fs::perms::all);
-        fs::remove(Beside());
-        if (c.file != None) {
-            WriteAll(Beside(), "[Options]\nSlide Size=6\n");
-            if (c.file == Writable) GiveAway(Beside());
-            fs::permissions(Beside(), c.file == Writable
-                                          ? fs::perms::all
-                                          : fs::perms::owner_read | fs::perms::others_read);
-        }
-        if (c.folderProtected) Protect(Install());
+        PlaceBeside(c.file, c.folderProtected);
         const IniStore::Environment env{c.installed,
                                         [&](const char* Name) -> const char* {
                                             const std::string_view name = Name;
@@ -522,7 +528,6 @@ TEST_F(PerUserTest, TheFileBesideIsUsedUnlessNeitherItNorItsFolderMayBeWritten) 
     GiveAway(config);
     const fs::path perUser = config / "slide-puzzle" / "game.ini";
     const fs::path inHome = Home() / ".config" / "slide-puzzle" / "game.ini";
-    enum FileThere { None, Writable, ReadOnly };
     struct Case {
         const char* what;
         bool folderProtected;
@@ -539,18 +544,9 @@ TEST_F(PerUserTest, TheFileBesideIsUsedUnlessNeitherItNorItsFolderMayBeWritten) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::permissions(Install(), fs::perms::all);
         fs::remove_all(config / "slide-puzzle");
         fs::remove_all(Home() / ".config");
-        fs::remove(Beside());
-        if (c.file != None) {
-            WriteAll(Beside(), "[Options]\nSlide Size=6\n");
-            if (c.file == Writable) GiveAway(Beside());
-            fs::permissions(Beside(), c.file == Writable
-                                          ? fs::perms::all
-                                          : fs::perms::owner_read | fs::perms::others_read);
-        }
-        if (c.folderProtected) Protect(Install());
+        PlaceBeside(c.file, c.folderProtected);
         const std::string shipped = c.file != None ? ReadAll(Beside()) : "";
         const int code = AsPlayer(c.configHome, [&] {
             TIniFile ini(Beside().string());
