@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -29,20 +30,29 @@ ChildEnd AwaitChild(pid_t Pid, int (&Report)[2]) {
     ::close(Report[0]);
     return end;
 }
+
+// Runs Body in a child process with a main form made, and Report the pipe end it writes
+// to; the child ends with what Body returns, unless Body ends it first.
+ChildEnd RunChild(const std::function<int(TForm* Main, int Report)>& Body) {
+    int report[2];
+    if (::pipe(report) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        TForm* main = nullptr;
+        Application->CreateForm(main);
+        _exit(Body(main, report[1]));
+    }
+    return AwaitChild(pid, report);
+}
 } // namespace
 
 // A signal to end the program closes its main form as the player would; a second one,
 // while that close waits on an error box, ends the program at once. Played in a child
 // process, which the second signal ends.
 TEST(ShutdownTest, ASignalClosesTheMainFormAndASecondEndsTheProgram) {
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        TForm* main = nullptr;
-        Application->CreateForm(main);
-        main->OnClose = [&](TObject*, TCloseAction&) {
-            if (::write(report[1], "c", 1) != 1) _exit(3);
+    const ChildEnd end = RunChild([](TForm* main, int report) {
+        main->OnClose = [report](TObject*, TCloseAction&) {
+            if (::write(report, "c", 1) != 1) _exit(3);
             throw Exception("Unable to write to /x.ini"); // the close waits on its box
         };
         for (int i = 0; i < 20; ++i)
@@ -52,9 +62,8 @@ TEST(ShutdownTest, ASignalClosesTheMainFormAndASecondEndsTheProgram) {
         ::raise(SIGTERM);
         for (int i = 0; i < 200; ++i)
             QTest::qWait(5);
-        _exit(0);
-    }
-    const ChildEnd end = AwaitChild(pid, report);
+        return 0;
+    });
     EXPECT_EQ(end.reports, 1) << "the main form's close handler ran " << end.reports << " times";
     EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGTERM)
         << "the child ended with status " << end.status;
@@ -76,19 +85,14 @@ TEST(ShutdownTest, SignalsDuringACloseLetItFinish) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int report[2];
-        ASSERT_EQ(::pipe(report), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            TForm* main = nullptr;
-            Application->CreateForm(main);
-            main->OnClose = [&](TObject*, TCloseAction& Action) {
+        const ChildEnd end = RunChild([&c](TForm* main, int report) {
+            main->OnClose = [&c, report](TObject*, TCloseAction& Action) {
                 for (auto [signal, times] : c.during) {
                     for (int i = 0; i < times; ++i)
                         ::raise(signal);
                     QTest::qWait(20); // the signals are handled inside the close
                 }
-                if (::write(report[1], "c", 1) != 1) _exit(3);
+                if (::write(report, "c", 1) != 1) _exit(3);
                 Action = caFree;
             };
             QTest::qWait(20);
@@ -97,9 +101,8 @@ TEST(ShutdownTest, SignalsDuringACloseLetItFinish) {
             else
                 main->Close();
             WaitFor([] { return Application->Terminated(); }, 2000);
-            _exit(Application->Terminated() ? 0 : 4);
-        }
-        const ChildEnd end = AwaitChild(pid, report);
+            return Application->Terminated() ? 0 : 4;
+        });
         EXPECT_EQ(end.reports, 1) << "the close handler finished " << end.reports << " times";
         EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
             << "the child ended with status " << end.status;
