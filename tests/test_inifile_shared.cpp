@@ -478,8 +478,10 @@ TEST_F(SharedTest, OnlyAnInstancesLockIsWaitedForAndAtMostThreeSecondsInARun) {
         WriteAll(settings, "[Options]\nSlide Size=5\n");
         fs::create_hard_link(settings, Dir() / "second.ini");
         SwitchedLock other(settings, c.Who);
-        // A child of its own: the waits are counted for a whole run of the program.
+        // A child of its own, with the waits of a fresh run: they are counted for a whole
+        // run of the program, and the tests before may have spent some.
         const int code = RunInChild([&] {
+            IniStore::ResetLockWaits();
             auto routine = [&](const std::function<void(TIniFile&)>& Body) {
                 const auto start = std::chrono::steady_clock::now();
                 TIniFile ini(settings.string());

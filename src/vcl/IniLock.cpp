@@ -133,6 +133,10 @@ void NoteMadeHere(const struct stat& Info) {
     Waits().MadeIno = Info.st_ino;
 }
 
+void ResetLockWaits() {
+    Waits() = LockWaits{};
+}
+
 bool LockGivenUp() {
     return Waits().HeldElsewhere;
 }

@@ -24,6 +24,10 @@ void NoteMadeHere(const struct stat& Info);
 // program holds it for good), and no non-blocking attempt has taken one since.
 bool LockGivenUp();
 
+// The run's waits as they are at its start. For tests, which run a program's worth of
+// routines many times in one process.
+void ResetLockWaits();
+
 // An advisory lock on the settings file. A write that replaces the file locks the new
 // one before it takes the old one's place, so the lock stays with whatever the path
 // names; an instance that waited on a file since replaced looks again.
