@@ -384,6 +384,11 @@ bool TSlideWindow::CellOf(TPoint P, int& Row, int& Column) const {
     return true;
 }
 
+bool TSlideWindow::OnGrid(TPoint P) const {
+    int row = 0, column = 0;
+    return CellOf(P, row, column);
+}
+
 void TSlideWindow::Btn1MouseDown(TObject* Sender, TMouseButton Button, TShiftState, int, int) {
     auto* tile = dynamic_cast<TPanel*>(Sender);
     if (Busy || !tile || Button != mbLeft) return;
@@ -391,10 +396,7 @@ void TSlideWindow::Btn1MouseDown(TObject* Sender, TMouseButton Button, TShiftSta
 
     const int L = tile->Left, T = tile->Top, W = tile->Width, H = tile->Height;
     // Only onto the grid: the places beyond its edges are always vacant.
-    auto vacantCell = [this](TPoint P) {
-        int row = 0, column = 0;
-        return CellOf(P, row, column) && PositionIsVacant(P);
-    };
+    auto vacantCell = [this](TPoint P) { return OnGrid(P) && PositionIsVacant(P); };
     const bool up = vacantCell(TPoint{L, T - H});
     const bool down = vacantCell(TPoint{L, T + H});
     const bool left = vacantCell(TPoint{L - W, T});
@@ -408,7 +410,9 @@ void TSlideWindow::Btn1MouseDown(TObject* Sender, TMouseButton Button, TShiftSta
     if (up || down || left || right) {
         // Worded only for a screen reader: a move is the hot path of a game.
         Announce([&] {
-            return String(tile->Caption) + ", " + PlaceName(tile->Top / H, tile->Left / W);
+            int row = 0, column = 0;
+            CellOf(TPoint{tile->Left, tile->Top}, row, column);
+            return String(tile->Caption) + ", " + PlaceName(row, column);
         });
         AddMove();
         CheckForWin();
@@ -472,8 +476,7 @@ TPanel* TSlideWindow::TileBesideEmptyCell(int Dx, int Dy) {
         const TPoint cell = HomeCells.at(static_cast<size_t>(i));
         if (!PositionIsVacant(cell)) continue;
         const TPoint beside{cell.X + Dx * s, cell.Y + Dy * s};
-        int row = 0, column = 0;
-        return CellOf(beside, row, column) ? TileAt(beside) : nullptr;
+        return OnGrid(beside) ? TileAt(beside) : nullptr;
     }
     return nullptr;
 }

@@ -85,6 +85,7 @@ class TSlideWindow : public TForm {
     // cell of the board in play. The places stay on the tiles and the homes in HomeCells.
     static TPoint CellCorner(int Row, int Column, int Size);
     bool CellOf(TPoint P, int& Row, int& Column) const;
+    bool OnGrid(TPoint P) const; // whether CellOf finds a cell there
 
     TPanel* LastTile = nullptr; // the tile made last by CreateTileSet
     // Presses on tiles are ignored while set: after a win (the board frozen until the
