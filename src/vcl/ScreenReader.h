@@ -5,15 +5,13 @@
 #include <QString>
 #include <functional>
 
+class QAccessibleEvent;
 class QAccessibleInterface;
 class QWidget;
 
 // Whether any of the widget lies on its parent's area. A widget wholly outside it is
 // hidden from screen readers, as it is from the eye.
 bool LiesOnParent(const QWidget* Widget, const QRect& Geometry);
-
-
-class QAccessibleEvent;
 
 // Whether a screen reader listens: the desktop's accessibility service is active, or an
 // observer is set.
