@@ -274,6 +274,10 @@ void FormWidget::Settle() {
             resize(fixedClient);
         return;
     }
+    // A window manager may give the window the frame of its maximised state (and move it)
+    // a moment before it resizes it: those bounds are not the normal ones, whatever the
+    // toolkit has heard of the state so far.
+    if (WindowSystem::AwayOnServer(this)) return;
     putBackTries = 0;
     CheckPlacement();
     RecordNormal();
