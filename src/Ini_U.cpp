@@ -152,9 +152,9 @@ void SaveWindowPos(TForm* Window, bool WithSize) {
     WriteBool(section, "Visible", Window->Visible);
     WriteBool(section, "Max", Window->WindowState == wsMaximized);
     // The form keeps the bounds of its normal state while it is maximised or minimised,
-    // so they are read as they stand: restoring the window first would run the event
-    // loop inside the close and wait for the window manager (for ever, for a window that
-    // is minimised).
+    // so they are read as they stand, and the window is not restored first: a window
+    // restored at close stands where the window manager puts it, which for one minimised
+    // before its place was set is not the place the settings gave it.
     WriteInt(section, "Top", Window->Top);
     WriteInt(section, "Left", Window->Left);
     if (WithSize) {
