@@ -398,6 +398,10 @@ TEST_F(ListeningTest, TheChangesOfTheCellsAreAnnounced) {
 TEST_F(ListeningTest, EveryTileThatMovedIsToldItsNewPlace) {
     StartUp();
     Settle();
+    // The start-up seeds the deal from the clock; a fixed state makes every deal below
+    // the same each run, one that moves most tiles (a random one leaves half of them in
+    // place now and then).
+    RandomState = 12345;
     for (const auto& [what, act] : std::vector<std::pair<std::string, std::function<void()>>>{
              {"Start at 3 x 3", [&] { QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space); }},
              {"size 8", [&] { w->N8x8->Click(); }},
