@@ -19,6 +19,8 @@ PKGS="$PKGS lintian"
 # Translations: lupdate/lrelease, the toolkit's own texts in each language, the locales
 # the tests run under, and msgfmt for the desktop entry and the metainfo.
 PKGS="$PKGS qt6-l10n-tools qt6-translations-l10n locales-all gettext"
+# GNOME's dark style as Qt programs get it (the GTK platform theme), for the colour tests.
+PKGS="$PKGS qt6-gtk-platformtheme"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi

@@ -23,6 +23,20 @@ QColor ToQColor(TColor Color) {
     return QColor((Color >> 16) & 0xFF, (Color >> 8) & 0xFF, Color & 0xFF);
 }
 
+namespace {
+TColor Plain(const QColor& Color) {
+    return TColor(Color.red()) << 16 | TColor(Color.green()) << 8 | TColor(Color.blue());
+}
+} // namespace
+
+QColor TextColorOn(TColor Text, TColor Face) {
+    const QPalette palette = QApplication::palette();
+    const QColor fallback =
+        palette.color(Face == clBtnFace ? QPalette::ButtonText : QPalette::WindowText);
+    return ToQColor(
+        ReadableTextColor(Plain(ToQColor(Text)), Plain(ToQColor(Face)), Plain(fallback)));
+}
+
 QFont ToQFont(const TFont& Font) {
     // "System" is the desktop's own UI face; DejaVu Sans is the nearest one installed.
     QFont f(QString::fromStdString(Font.Name == "System" ? "DejaVu Sans" : Font.Name));
@@ -289,7 +303,7 @@ void PanelWidget::paintEvent(QPaintEvent*) {
     if (text.isEmpty() || area.isEmpty()) return;
     const TFont font = panel->GetFont();
     p.setFont(ToQFont(font));
-    p.setPen(ToQColor(font.Color));
+    p.setPen(TextColorOn(font.Color, panel->GetColor()));
     p.setClipRect(area);
     p.drawText(area, Qt::AlignCenter, text);
 }
@@ -333,6 +347,17 @@ ButtonWidget::ButtonWidget(TControl* Button) : ControlLink(Button) {
     });
 }
 
+void ButtonWidget::changeEvent(QEvent* Event) {
+    QPushButton::changeEvent(Event);
+    // The desktop's palette changed (a switch to a dark style): the face and the caption's
+    // colour are explicit roles of this button's palette, so they are chosen again. Setting
+    // them changes the palette once more; that change is this one's own.
+    if (Event->type() != QEvent::PaletteChange || !control || choosingColours) return;
+    choosingColours = true;
+    control->PaletteChanged();
+    choosingColours = false;
+}
+
 void ButtonWidget::mousePressEvent(QMouseEvent* Event) {
     MouseDown(Event);
     QPushButton::mousePressEvent(Event);
@@ -352,7 +377,7 @@ void TBitBtn::AppearanceChanged() {
     button->setFont(ToQFont(font));
     QPalette pal = button->palette();
     pal.setColor(QPalette::Button, ToQColor(color));
-    pal.setColor(QPalette::ButtonText, ToQColor(font.Color));
+    pal.setColor(QPalette::ButtonText, TextColorOn(font.Color, color));
     button->setPalette(pal);
 }
 

@@ -107,6 +107,8 @@ class TControl : public TComponent {
 
     // The Qt widget behind the control; only the layer and tests use it.
     QWidget* Widget() const;
+    // The desktop's palette changed: what the widget takes from it is chosen again.
+    void PaletteChanged() { AppearanceChanged(); }
 
   protected:
     // Subclasses create their widget in their constructor.

@@ -10,6 +10,15 @@ constexpr TColor clRed = 0xFF0000;
 constexpr TColor clGray = 0x808080;
 constexpr TColor clBtnFace = 0xFF000000u;    // the desktop's button face
 constexpr TColor clWindowText = 0xFF000001u; // the desktop's window text
+constexpr TColor clWhite = 0xFFFFFF;
+
+// The contrast of two plain colours (0xRRGGBB) as the accessibility guidelines reckon it:
+// (L1 + 0.05) / (L2 + 0.05) of their relative luminances, from 1 to 21.
+double ContrastRatio(TColor A, TColor B);
+// The colour that text meant to be Text is drawn in on Face (plain colours): Text itself
+// where it reads there (4.5 to 1), else Fallback (the desktop's own text colour for that
+// face) where that does, else white or black, whichever stands out more.
+TColor ReadableTextColor(TColor Text, TColor Face, TColor Fallback);
 
 enum TFontStyle : unsigned { fsNone = 0, fsBold = 1 };
 

@@ -19,6 +19,9 @@ class TPanel;
 class TForm;
 
 QColor ToQColor(TColor Color);
+// The colour text meant to be Text is drawn in on Face, so that it reads in any palette the
+// desktop gives (ReadableTextColor); black on a light button face stays black.
+QColor TextColorOn(TColor Text, TColor Face);
 // Decodes a BMP image held in memory with Qt's built-in reader alone: QImage asked to
 // load "BMP" data first loads every image-format plugin to ask whether it reads BMP.
 QImage ReadBmp(const void* Data, std::size_t Size);
@@ -64,7 +67,11 @@ class ButtonWidget : public QPushButton, public ControlLink {
     int TabOrder = 0;
 
   protected:
+    void changeEvent(QEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
+
+  private:
+    bool choosingColours = false;
 };
 
 // The menu behind a TPopupMenu. A class of its own to Qt, so that screen readers learn of
