@@ -400,7 +400,8 @@ TEST_F(FormTest, PanelsPaintFillBevelsAndCentredCaption) {
     panel->SetBevelOuter(bvLowered);
     panel->SetBevelInner(bvLowered);
     panel->Caption = "8";
-    panel->Font = TFont{"Arial", 40, clRed, fsBold};
+    // Yellow reads on the dark fill (a colour that would not is replaced: test_colors).
+    panel->Font = TFont{"Arial", 40, 0xFFFF00, fsBold};
     img = panel->Widget()->grab().toImage();
     EXPECT_EQ(img.pixelColor(0, 0), dark);
     EXPECT_EQ(img.pixelColor(1, 1), dark);
@@ -410,7 +411,7 @@ TEST_F(FormTest, PanelsPaintFillBevelsAndCentredCaption) {
     QRect ink;
     for (int y = 2; y < 198; ++y)
         for (int x = 2; x < 198; ++x)
-            if (img.pixelColor(x, y) == QColor(255, 0, 0)) ink |= QRect(x, y, 1, 1);
+            if (img.pixelColor(x, y) == QColor(255, 255, 0)) ink |= QRect(x, y, 1, 1);
     ASSERT_FALSE(ink.isEmpty()) << "the caption is drawn in the font's colour";
     EXPECT_NEAR(ink.center().x(), 100, 2);
     EXPECT_NEAR(ink.center().y(), 100, 3);
