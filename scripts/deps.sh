@@ -16,9 +16,11 @@ PKGS="$PKGS metacity wmaker x11-xserver-utils"
 PKGS="$PKGS stress-ng"
 # The package's checks: Debian's own linter.
 PKGS="$PKGS lintian"
-# Translations: lupdate/lrelease, the toolkit's own texts in each language, the locales
+# Translations: lupdate/lrelease (and their CMake functions), the toolkit's own texts in each language, the locales
 # the tests run under, and msgfmt for the desktop entry and the metainfo.
-PKGS="$PKGS qt6-l10n-tools qt6-translations-l10n locales-all gettext"
+PKGS="$PKGS qt6-l10n-tools qt6-tools-dev qt6-translations-l10n locales-all gettext"
+# Japanese and Chinese captions need a CJK face, as a Debian desktop in those languages has.
+PKGS="$PKGS fonts-noto-cjk"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi

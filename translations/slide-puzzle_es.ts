@@ -4,6 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
+        <location filename="../src/main.cpp" line="+10"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -52,66 +53,83 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
 <context>
     <name>Errors</name>
     <message>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+88"/>
         <source>no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session, or on a virtual screen with &quot;xvfb-run -a %1&quot;</source>
         <translation>no hay pantalla donde abrir la ventana: no está definida ni DISPLAY ni WAYLAND_DISPLAY; inicie el juego desde una sesión de escritorio o en una pantalla virtual con &quot;xvfb-run -a %1&quot;</translation>
     </message>
     <message>
+        <location line="-55"/>
         <source>the X display (DISPLAY is not set)</source>
         <translation>la pantalla X (DISPLAY no está definida)</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>the X display &quot;%1&quot; (DISPLAY)</source>
         <translation>la pantalla X «%1» (DISPLAY)</translation>
     </message>
     <message>
+        <location line="+6"/>
         <source>the Wayland display &quot;wayland-0&quot; (WAYLAND_DISPLAY is not set)</source>
         <translation>la pantalla Wayland «wayland-0» (WAYLAND_DISPLAY no está definida)</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>the Wayland display &quot;%1&quot; (WAYLAND_DISPLAY)</source>
         <translation>la pantalla Wayland «%1» (WAYLAND_DISPLAY)</translation>
     </message>
     <message>
+        <location line="+147"/>
+        <location line="+8"/>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
         <translation>una pantalla mediante la plataforma «%1» (QT_QPA_PLATFORM)</translation>
     </message>
     <message>
+        <location line="-6"/>
         <source>%1 or %2</source>
         <translation>%1 o %2</translation>
     </message>
     <message>
+        <location line="+18"/>
         <source>cannot open %1</source>
         <translation>no se puede abrir %1</translation>
     </message>
     <message>
+        <location filename="../src/vcl/ErrorBox.cpp" line="+27"/>
         <source>Unknown error</source>
         <translation>Error desconocido</translation>
     </message>
     <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
         <source>Unable to write to %s</source>
         <translation>No se puede escribir en %s</translation>
     </message>
     <message>
+        <location filename="../src/vcl/Windows.cpp" line="+36"/>
         <source>Cannot find the path of the executable</source>
         <translation>No se encuentra la ruta del ejecutable</translation>
     </message>
     <message>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="-100"/>
         <source>%1=&quot;%2&quot; ignored: %3</source>
         <translation>%1=&quot;%2&quot; ignorado: %3</translation>
     </message>
     <message>
+        <location line="+41"/>
         <source>a scale factor lies between 0.25 and 8</source>
         <translation>un factor de escala está entre 0,25 y 8</translation>
     </message>
     <message>
+        <location line="+10"/>
         <source>the scale factors together lie between 0.25 and 8</source>
         <translation>los factores de escala juntos están entre 0,25 y 8</translation>
     </message>
     <message>
+        <location line="+10"/>
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>con los factores de escala, un DPI de fuente está entre 24 y 768</translation>
     </message>
     <message>
+        <location filename="../src/Ini_U.cpp" line="+41"/>
         <source>Unable to write to the settings file: %1</source>
         <translation>No se puede escribir en el archivo de configuración: %1</translation>
     </message>
@@ -119,66 +137,82 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
 <context>
     <name>SlideWindow</name>
     <message>
+        <location filename="../src/Slide1.cpp" line="+42"/>
         <source>row %1, column %2</source>
         <translation>fila %1, columna %2</translation>
     </message>
     <message>
+        <location line="+15"/>
         <source>Slide Puzzle</source>
         <translation>Rompecabezas deslizante</translation>
     </message>
     <message>
+        <location line="+27"/>
         <source>&amp;3x3</source>
         <translation>&amp;3x3</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;4x4</source>
         <translation>&amp;4x4</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;5x5</source>
         <translation>&amp;5x5</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;6x6</source>
         <translation>&amp;6x6</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;7x7</source>
         <translation>&amp;7x7</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;8x8</source>
         <translation>&amp;8x8</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;Save</source>
         <translation>&amp;Guardar</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Open</source>
         <translation>Abrir</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Sound</source>
         <translation>Sonido</translation>
     </message>
     <message>
+        <location line="+16"/>
         <source>Start</source>
         <translation>Jugar</translation>
     </message>
     <message>
+        <location line="+9"/>
         <source>Options</source>
         <translation>Opciones</translation>
     </message>
     <message>
+        <location line="+24"/>
         <source>Board</source>
         <translation>Tablero</translation>
     </message>
     <message>
+        <location line="+121"/>
         <source>New %1 by %1 board</source>
         <translation>Nuevo tablero de %1 por %1</translation>
     </message>
     <message numerus="yes">
+        <location line="+59"/>
         <source>Solved in %n move(s)</source>
         <translation>
             <numerusform>Resuelto en %n movimiento</numerusform>
@@ -186,10 +220,12 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
         </translation>
     </message>
     <message>
+        <location line="+173"/>
         <source>Moves: %1</source>
         <translation>Movimientos: %1</translation>
     </message>
     <message>
+        <location line="+5"/>
         <source>empty</source>
         <translation>vacía</translation>
     </message>

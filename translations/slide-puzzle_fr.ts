@@ -4,6 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
+        <location filename="../src/main.cpp" line="+10"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -53,66 +54,83 @@ man 6 slide-puzzle
 <context>
     <name>Errors</name>
     <message>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+88"/>
         <source>no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session, or on a virtual screen with &quot;xvfb-run -a %1&quot;</source>
         <translation>aucun écran où ouvrir la fenêtre : ni DISPLAY ni WAYLAND_DISPLAY n&apos;est défini ; lancez le jeu depuis une session de bureau, ou sur un écran virtuel avec &quot;xvfb-run -a %1&quot;</translation>
     </message>
     <message>
+        <location line="-55"/>
         <source>the X display (DISPLAY is not set)</source>
         <translation>l&apos;écran X (DISPLAY n&apos;est pas défini)</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>the X display &quot;%1&quot; (DISPLAY)</source>
         <translation>l&apos;écran X « %1 » (DISPLAY)</translation>
     </message>
     <message>
+        <location line="+6"/>
         <source>the Wayland display &quot;wayland-0&quot; (WAYLAND_DISPLAY is not set)</source>
         <translation>l&apos;écran Wayland « wayland-0 » (WAYLAND_DISPLAY n&apos;est pas défini)</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>the Wayland display &quot;%1&quot; (WAYLAND_DISPLAY)</source>
         <translation>l&apos;écran Wayland « %1 » (WAYLAND_DISPLAY)</translation>
     </message>
     <message>
+        <location line="+147"/>
+        <location line="+8"/>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
         <translation>un écran par la plateforme « %1 » (QT_QPA_PLATFORM)</translation>
     </message>
     <message>
+        <location line="-6"/>
         <source>%1 or %2</source>
         <translation>%1 ou %2</translation>
     </message>
     <message>
+        <location line="+18"/>
         <source>cannot open %1</source>
         <translation>impossible d&apos;ouvrir %1</translation>
     </message>
     <message>
+        <location filename="../src/vcl/ErrorBox.cpp" line="+27"/>
         <source>Unknown error</source>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
         <source>Unable to write to %s</source>
         <translation>Impossible d&apos;écrire dans %s</translation>
     </message>
     <message>
+        <location filename="../src/vcl/Windows.cpp" line="+36"/>
         <source>Cannot find the path of the executable</source>
         <translation>Impossible de trouver le chemin de l&apos;exécutable</translation>
     </message>
     <message>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="-100"/>
         <source>%1=&quot;%2&quot; ignored: %3</source>
         <translation>%1=&quot;%2&quot; ignoré : %3</translation>
     </message>
     <message>
+        <location line="+41"/>
         <source>a scale factor lies between 0.25 and 8</source>
         <translation>un facteur d&apos;échelle est compris entre 0,25 et 8</translation>
     </message>
     <message>
+        <location line="+10"/>
         <source>the scale factors together lie between 0.25 and 8</source>
         <translation>les facteurs d&apos;échelle ensemble sont compris entre 0,25 et 8</translation>
     </message>
     <message>
+        <location line="+10"/>
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>avec les facteurs d&apos;échelle, une résolution de police (DPI) est comprise entre 24 et 768</translation>
     </message>
     <message>
+        <location filename="../src/Ini_U.cpp" line="+41"/>
         <source>Unable to write to the settings file: %1</source>
         <translation>Impossible d&apos;écrire dans le fichier des réglages : %1</translation>
     </message>
@@ -120,66 +138,82 @@ man 6 slide-puzzle
 <context>
     <name>SlideWindow</name>
     <message>
+        <location filename="../src/Slide1.cpp" line="+42"/>
         <source>row %1, column %2</source>
         <translation>ligne %1, colonne %2</translation>
     </message>
     <message>
+        <location line="+15"/>
         <source>Slide Puzzle</source>
         <translation>Jeu de taquin</translation>
     </message>
     <message>
+        <location line="+27"/>
         <source>&amp;3x3</source>
         <translation>&amp;3x3</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;4x4</source>
         <translation>&amp;4x4</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;5x5</source>
         <translation>&amp;5x5</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;6x6</source>
         <translation>&amp;6x6</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;7x7</source>
         <translation>&amp;7x7</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;8x8</source>
         <translation>&amp;8x8</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;Save</source>
         <translation>&amp;Enregistrer</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Open</source>
         <translation>Ouvrir</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Sound</source>
         <translation>Son</translation>
     </message>
     <message>
+        <location line="+16"/>
         <source>Start</source>
         <translation>Jouer</translation>
     </message>
     <message>
+        <location line="+9"/>
         <source>Options</source>
         <translation>Options</translation>
     </message>
     <message>
+        <location line="+24"/>
         <source>Board</source>
         <translation>Plateau</translation>
     </message>
     <message>
+        <location line="+121"/>
         <source>New %1 by %1 board</source>
         <translation>Nouveau plateau de %1 sur %1</translation>
     </message>
     <message numerus="yes">
+        <location line="+59"/>
         <source>Solved in %n move(s)</source>
         <translation>
             <numerusform>Résolu en %n coup</numerusform>
@@ -187,10 +221,12 @@ man 6 slide-puzzle
         </translation>
     </message>
     <message>
+        <location line="+173"/>
         <source>Moves: %1</source>
         <translation>Coups : %1</translation>
     </message>
     <message>
+        <location line="+5"/>
         <source>empty</source>
         <translation>vide</translation>
     </message>

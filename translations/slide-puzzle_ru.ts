@@ -4,6 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
+        <location filename="../src/main.cpp" line="+10"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -51,66 +52,83 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
 <context>
     <name>Errors</name>
     <message>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+88"/>
         <source>no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session, or on a virtual screen with &quot;xvfb-run -a %1&quot;</source>
         <translation>нет дисплея, на котором открыть окно: не задана ни DISPLAY, ни WAYLAND_DISPLAY; запустите игру из сеанса рабочего стола или на виртуальном экране командой &quot;xvfb-run -a %1&quot;</translation>
     </message>
     <message>
+        <location line="-55"/>
         <source>the X display (DISPLAY is not set)</source>
         <translation>X-дисплей (переменная DISPLAY не задана)</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>the X display &quot;%1&quot; (DISPLAY)</source>
         <translation>X-дисплей «%1» (DISPLAY)</translation>
     </message>
     <message>
+        <location line="+6"/>
         <source>the Wayland display &quot;wayland-0&quot; (WAYLAND_DISPLAY is not set)</source>
         <translation>Wayland-дисплей «wayland-0» (переменная WAYLAND_DISPLAY не задана)</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>the Wayland display &quot;%1&quot; (WAYLAND_DISPLAY)</source>
         <translation>Wayland-дисплей «%1» (WAYLAND_DISPLAY)</translation>
     </message>
     <message>
+        <location line="+147"/>
+        <location line="+8"/>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
         <translation>дисплей через платформу «%1» (QT_QPA_PLATFORM)</translation>
     </message>
     <message>
+        <location line="-6"/>
         <source>%1 or %2</source>
         <translation>%1 или %2</translation>
     </message>
     <message>
+        <location line="+18"/>
         <source>cannot open %1</source>
         <translation>не удаётся открыть %1</translation>
     </message>
     <message>
+        <location filename="../src/vcl/ErrorBox.cpp" line="+27"/>
         <source>Unknown error</source>
         <translation>Неизвестная ошибка</translation>
     </message>
     <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
         <source>Unable to write to %s</source>
         <translation>Не удаётся записать в %s</translation>
     </message>
     <message>
+        <location filename="../src/vcl/Windows.cpp" line="+36"/>
         <source>Cannot find the path of the executable</source>
         <translation>Не удаётся найти путь к исполняемому файлу</translation>
     </message>
     <message>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="-100"/>
         <source>%1=&quot;%2&quot; ignored: %3</source>
         <translation>%1=&quot;%2&quot; игнорируется: %3</translation>
     </message>
     <message>
+        <location line="+41"/>
         <source>a scale factor lies between 0.25 and 8</source>
         <translation>коэффициент масштаба должен быть от 0,25 до 8</translation>
     </message>
     <message>
+        <location line="+10"/>
         <source>the scale factors together lie between 0.25 and 8</source>
         <translation>коэффициенты масштаба вместе должны быть от 0,25 до 8</translation>
     </message>
     <message>
+        <location line="+10"/>
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>с учётом коэффициентов масштаба DPI шрифта должен быть от 24 до 768</translation>
     </message>
     <message>
+        <location filename="../src/Ini_U.cpp" line="+41"/>
         <source>Unable to write to the settings file: %1</source>
         <translation>Не удаётся записать файл настроек: %1</translation>
     </message>
@@ -118,66 +136,82 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
 <context>
     <name>SlideWindow</name>
     <message>
+        <location filename="../src/Slide1.cpp" line="+42"/>
         <source>row %1, column %2</source>
         <translation>строка %1, столбец %2</translation>
     </message>
     <message>
+        <location line="+15"/>
         <source>Slide Puzzle</source>
         <translation>Пятнашки</translation>
     </message>
     <message>
+        <location line="+27"/>
         <source>&amp;3x3</source>
         <translation>&amp;3x3</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;4x4</source>
         <translation>&amp;4x4</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;5x5</source>
         <translation>&amp;5x5</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;6x6</source>
         <translation>&amp;6x6</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;7x7</source>
         <translation>&amp;7x7</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;8x8</source>
         <translation>&amp;8x8</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;Save</source>
         <translation>&amp;Сохранить</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Open</source>
         <translation>Открыть</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Sound</source>
         <translation>Звук</translation>
     </message>
     <message>
+        <location line="+16"/>
         <source>Start</source>
         <translation>Пуск</translation>
     </message>
     <message>
+        <location line="+9"/>
         <source>Options</source>
         <translation>Опции</translation>
     </message>
     <message>
+        <location line="+24"/>
         <source>Board</source>
         <translation>Игровое поле</translation>
     </message>
     <message>
+        <location line="+121"/>
         <source>New %1 by %1 board</source>
         <translation>Новое поле %1 на %1</translation>
     </message>
     <message numerus="yes">
+        <location line="+59"/>
         <source>Solved in %n move(s)</source>
         <translation>
             <numerusform>Решено за %n ход</numerusform>
@@ -186,10 +220,12 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         </translation>
     </message>
     <message>
+        <location line="+173"/>
         <source>Moves: %1</source>
         <translation>Ходы: %1</translation>
     </message>
     <message>
+        <location line="+5"/>
         <source>empty</source>
         <translation>пусто</translation>
     </message>
