@@ -13,6 +13,8 @@ PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchma
  xfwm4 icewm weston qt6-wayland"
 PKGS="$PKGS fluxbox fvwm3 i3-wm"
 PKGS="$PKGS metacity wmaker x11-xserver-utils"
+# setxkbmap, for the key layouts the keyboard scenarios switch to.
+PKGS="$PKGS x11-xkb-utils"
 PKGS="$PKGS stress-ng"
 # The package's checks: Debian's own linter.
 PKGS="$PKGS lintian"
