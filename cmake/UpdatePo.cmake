@@ -43,10 +43,12 @@ file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 set(failed "")
 extract(${OUT}/fresh.pot)
-# The template as it is committed, less the time it was made.
+# The template as it is committed, less the time it was made and the line numbers of
+# its texts (they follow every edit of packaging/*.in; update_po refreshes them).
 function(template pot out)
     file(READ ${pot} text)
     string(REGEX REPLACE "\"POT-Creation-Date: [^\"]*\"\n" "" text "${text}")
+    string(REGEX REPLACE "#: [^\n]*\n" "" text "${text}")
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 template(${POT} committed)
