@@ -28,7 +28,9 @@ std::vector<String> BuildLanguages() {
 }
 
 // Each language's words where the player first meets them: the window's title, the two
-// captions, the counter as a screen reader names it, and --help's first line.
+// captions, the counter as a screen reader names it, and --help's first line. A language
+// added to the build is checked without a row here too (the fit of its captions, its
+// --help's columns); a row checks the words themselves.
 struct Spoken {
     const char* language;
     const char* locale;
@@ -43,10 +45,10 @@ const std::vector<Spoken> everyLanguage = {
      "Usage: slide-puzzle [--help | --version]"},
     {"de", "de_DE.UTF-8", "Schiebepuzzle", "Start", "Optionen", "Züge: 0",
      "Aufruf: slide-puzzle [--help | --version]"},
-    {"es", "es_ES.UTF-8", "Rompecabezas deslizante", "Jugar", "Opciones", "Movimientos: 0",
+    {"es", "es_ES.UTF-8", "Juego del quince", "Jugar", "Opciones", "Movimientos: 0",
      "Uso: slide-puzzle [--help | --version]"},
-    {"fr", "fr_FR.UTF-8", "Jeu de taquin", "Jouer", "Options", "Coups : 0",
-     "Usage : slide-puzzle [--help | --version]"},
+    {"fr", "fr_FR.UTF-8", "Jeu de taquin", "Jouer", "Options", "Coups\u00a0: 0",
+     "Usage\u00a0: slide-puzzle [--help | --version]"},
     {"it", "it_IT.UTF-8", "Gioco del quindici", "Gioca", "Opzioni", "Mosse: 0",
      "Uso: slide-puzzle [--help | --version]"},
     {"ja", "ja_JP.UTF-8", "スライドパズル", "開始", "設定", "手数: 0",
@@ -57,7 +59,7 @@ const std::vector<Spoken> everyLanguage = {
      "Użycie: slide-puzzle [--help | --version]"},
     {"pt_BR", "pt_BR.UTF-8", "Jogo do Quinze", "Jogar", "Opções", "Jogadas: 0",
      "Uso: slide-puzzle [--help | --version]"},
-    {"ru", "ru_RU.UTF-8", "Пятнашки", "Пуск", "Опции", "Ходы: 0",
+    {"ru", "ru_RU.UTF-8", "Пятнашки", "Игра", "Меню", "Ходов: 0",
      "Использование: slide-puzzle [--help | --version]"},
     {"uk", "uk_UA.UTF-8", "П’ятнашки", "Грай", "Меню", "Ходів: 0",
      "Використання: slide-puzzle [--help | --version]"},
@@ -188,9 +190,8 @@ TEST_F(TranslatedTest, TheWindowInGermanAndInEnglish) {
     }
 }
 
-// Every language of the build: the title, the captions and the counter's name.
+// The title, the captions and the counter's name in each language.
 TEST_F(TranslatedTest, TheWindowInEveryLanguage) {
-    ASSERT_EQ(everyLanguage.size(), BuildLanguages().size() + 1) << "a language without a row";
     for (const Spoken& l : everyLanguage) {
         Open(l.language);
         EXPECT_EQ(TranslationLanguage(), l.language);
@@ -358,7 +359,7 @@ TEST_F(TranslatedTest, TheErrorBoxSpeaksTheLanguageToo) {
     for (const Case& c : std::vector<Case>{{"en", "Unable to write to /", "OK"},
                                            {"de", "Schreiben in /", "OK"},
                                            {"es", "No se puede escribir en /", "Aceptar"},
-                                           {"fr", "Impossible d'écrire dans /", "OK"}}) {
+                                           {"fr", "Impossible d’écrire dans /", "OK"}}) {
         Open(c.language);
         MakeSettingsUnwritable();
         w->N5x5->Click();
@@ -450,10 +451,10 @@ TEST(TranslateTest, TheDesktopsLanguageIsTheProgramsOne) {
         {{}, nullptr},
         {{{"LANG", "de_DE.UTF-8"}}, "Aufruf: slide-puzzle"},
         {{{"LANG", "ru_RU.UTF-8"}}, "Использование: slide-puzzle"},
-        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, "Usage : slide-puzzle"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, "Usage\u00a0: slide-puzzle"},
         {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "es_ES.UTF-8"}}, "Uso: slide-puzzle"},
         {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "C"}}, nullptr},
-        {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "fi:fr"}}, "Usage : slide-puzzle"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "fi:fr"}}, "Usage\u00a0: slide-puzzle"},
         {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "en_GB:de"}}, nullptr},
         {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "pt_BR:de"}}, "Uso: slide-puzzle"},
         // In the C locale LANGUAGE is not read, as gettext does; elsewhere it leads.
@@ -463,7 +464,7 @@ TEST(TranslateTest, TheDesktopsLanguageIsTheProgramsOne) {
         {{{"LANGUAGE", "de"}}, nullptr}, // no locale set: the C locale
         {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "C"}, {"LANGUAGE", "fr"}}, nullptr},
         {{{"LANG", "C"}, {"LC_MESSAGES", "it_IT.UTF-8"}, {"LANGUAGE", "fr"}},
-         "Usage : slide-puzzle"},
+         "Usage\u00a0: slide-puzzle"},
         {{{"LC_ALL", "uk_UA.UTF-8"}, {"LANGUAGE", "ja"}}, "使用法: slide-puzzle"},
     };
     for (const Case& c : cases) {
@@ -478,16 +479,25 @@ TEST(TranslateTest, TheDesktopsLanguageIsTheProgramsOne) {
     }
 }
 
-// --help in every language: its own first line, and a terminal's 80 columns kept, as the
-// English keeps them (a CJK character takes two).
+// --help in every language of the build: translated, and within a terminal's 80 columns
+// as the English is (a CJK character takes two); and its first line where it is known,
+// under the language's own locale.
 TEST(TranslateTest, HelpInEveryLanguage) {
-    ASSERT_EQ(everyLanguage.size(), BuildLanguages().size() + 1) << "a language without a row";
-    for (const Spoken& l : everyLanguage) {
-        const QStringList lines =
-            QString::fromStdString(Help({{"LANG", l.locale}})).split(QLatin1Char('\n'));
-        EXPECT_GT(lines.size(), 10) << l.language;
-        EXPECT_EQ(lines[0].toStdString(), l.usage) << l.language;
+    const std::string english = Help({{"LANG", "C"}});
+    std::vector<String> languages = BuildLanguages();
+    languages.push_back("en");
+    for (const String& language : languages) {
+        const std::string said = Help({{"LANG", "en_US.UTF-8"}, {"LANGUAGE", language.c_str()}});
+        if (language != "en") {
+            EXPECT_NE(said, english) << language << ": not translated";
+        }
+        const QStringList lines = QString::fromStdString(said).split(QLatin1Char('\n'));
+        EXPECT_GT(lines.size(), 10) << language;
         for (const QString& line : lines)
-            EXPECT_LE(Columns(line), 80) << l.language << ": " << line.toStdString();
+            EXPECT_LE(Columns(line), 80) << language << ": " << line.toStdString();
+    }
+    for (const Spoken& l : everyLanguage) {
+        const std::string said = Help({{"LANG", l.locale}});
+        EXPECT_EQ(said.substr(0, said.find('\n')), l.usage) << l.language;
     }
 }

@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/main.cpp" line="+10"/>
+        <location filename="../src/main.cpp" line="+13"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -25,6 +25,7 @@ run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
 </source>
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
         <translation>Użycie: slide-puzzle [--help | --version]
 
 Piętnastka dla jednego gracza: przesuwaj ponumerowane klocki, aż znów ułożą
@@ -58,23 +59,27 @@ Każdy inny argument jest ignorowany. Więcej w podręczniku: man 6 slide-puzzle
         <translation>Nie można zapisać pliku ustawień: %1</translation>
     </message>
     <message>
-        <location filename="../src/vcl/DisplayCheck.cpp" line="+33"/>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+34"/>
         <source>the X display (DISPLAY is not set)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
         <translation>ekran X (nie ustawiono DISPLAY)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>the X display &quot;%1&quot; (DISPLAY)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the display&apos;s name (&quot;:0&quot;).</extracomment>
         <translation>ekran X „%1” (DISPLAY)</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>the Wayland display &quot;wayland-0&quot; (WAYLAND_DISPLAY is not set)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
         <translation>ekran Wayland „wayland-0” (nie ustawiono WAYLAND_DISPLAY)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>the Wayland display &quot;%1&quot; (WAYLAND_DISPLAY)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the display&apos;s name (&quot;wayland-1&quot;).</extracomment>
         <translation>ekran Wayland „%1” (WAYLAND_DISPLAY)</translation>
     </message>
     <message>
@@ -103,19 +108,22 @@ Każdy inny argument jest ignorowany. Więcej w podręczniku: man 6 slide-puzzle
         <translation>przy współczynnikach skalowania DPI czcionki mieści się między 24 a 768</translation>
     </message>
     <message>
-        <location line="+19"/>
-        <location line="+8"/>
+        <location line="+20"/>
+        <location line="+10"/>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the toolkit&apos;s platform plugin (&quot;eglfs&quot;).</extracomment>
         <translation>ekran przez platformę „%1” (QT_QPA_PLATFORM)</translation>
     </message>
     <message>
         <location line="-6"/>
         <source>%1 or %2</source>
+        <extracomment>Two of the displays that complete &quot;cannot open %1&quot; (&quot;the X display ... or the Wayland display ...&quot;); %1 may itself be two joined so.</extracomment>
         <translation>%1 lub %2</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+21"/>
         <source>cannot open %1</source>
+        <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
         <translation>nie można otworzyć: %1</translation>
     </message>
     <message>
@@ -182,27 +190,40 @@ Każdy inny argument jest ignorowany. Więcej w podręczniku: man 6 slide-puzzle
         <translation>&amp;Zapisz</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Open</source>
+        <comment>menu item</comment>
+        <extracomment>A menu item: open a saved game (the verb).</extracomment>
         <translation>Otwórz</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+20"/>
+        <source>Start</source>
+        <comment>button that deals</comment>
+        <extracomment>The button that deals the tiles for a new game (the verb). At most about 39 pixels of text beside its picture: &quot;make test&quot; measures it (test_translate).</extracomment>
+        <translation>Graj</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Options</source>
+        <comment>button that opens the menu</comment>
+        <extracomment>The button that opens the menu of board sizes and sound. At most about 59 pixels of text: &quot;make test&quot; measures it (test_translate).</extracomment>
+        <translation>Opcje</translation>
+    </message>
+    <message>
+        <location line="+383"/>
+        <source>empty</source>
+        <comment>the empty cell</comment>
+        <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
+        <translation>puste</translation>
+    </message>
+    <message>
+        <location line="-412"/>
         <source>Sound</source>
         <translation>Dźwięk</translation>
     </message>
     <message>
-        <location line="+16"/>
-        <source>Start</source>
-        <translation>Graj</translation>
-    </message>
-    <message>
-        <location line="+9"/>
-        <source>Options</source>
-        <translation>Opcje</translation>
-    </message>
-    <message>
-        <location line="+24"/>
+        <location line="+53"/>
         <source>Board</source>
         <translation>Plansza</translation>
     </message>
@@ -224,11 +245,6 @@ Każdy inny argument jest ignorowany. Więcej w podręczniku: man 6 slide-puzzle
         <location line="+173"/>
         <source>Moves: %1</source>
         <translation>Ruchy: %1</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>empty</source>
-        <translation>puste</translation>
     </message>
 </context>
 </TS>

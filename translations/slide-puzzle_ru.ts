@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/main.cpp" line="+10"/>
+        <location filename="../src/main.cpp" line="+13"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -25,17 +25,18 @@ run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
 </source>
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
         <translation>Использование: slide-puzzle [--help | --version]
 
 Головоломка «пятнашки» для одного игрока: передвигайте пронумерованные фишки,
 пока они снова не встанут по порядку.
 
-  Пуск              перемешать фишки
+  Игра              перемешать фишки
   щелчок левой      сдвинуть в пустую клетку соседнюю с ней фишку
   стрелки           сдвинуть в этом направлении фишку рядом с пустой клеткой
   Tab, Пробел       переводить фокус между кнопками, нажать кнопку в фокусе
   D                 сбросить счётчик ходов на 0
-  Опции или щелчок правой кнопкой: размер поля (от 3x3 до 8x8) и звук
+  Меню или щелчок правой кнопкой: размер поля (от 3x3 до 8x8) и звук
 
 Программа чтения с экрана называет каждую фишку кнопкой с её номером.
 
@@ -52,44 +53,51 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
 <context>
     <name>Errors</name>
     <message>
-        <location filename="../src/vcl/DisplayCheck.cpp" line="+88"/>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+92"/>
         <source>no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session, or on a virtual screen with &quot;xvfb-run -a %1&quot;</source>
-        <translation>нет дисплея, на котором открыть окно: не задана ни DISPLAY, ни WAYLAND_DISPLAY; запустите игру из сеанса рабочего стола или на виртуальном экране командой &quot;xvfb-run -a %1&quot;</translation>
+        <translation>нет дисплея, на котором открыть окно: не задана ни DISPLAY, ни WAYLAND_DISPLAY; запустите игру из сеанса рабочего стола или на виртуальном экране командой «xvfb-run -a %1»</translation>
     </message>
     <message>
-        <location line="-55"/>
+        <location line="-58"/>
         <source>the X display (DISPLAY is not set)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
         <translation>X-дисплей (переменная DISPLAY не задана)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>the X display &quot;%1&quot; (DISPLAY)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the display&apos;s name (&quot;:0&quot;).</extracomment>
         <translation>X-дисплей «%1» (DISPLAY)</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>the Wayland display &quot;wayland-0&quot; (WAYLAND_DISPLAY is not set)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
         <translation>Wayland-дисплей «wayland-0» (переменная WAYLAND_DISPLAY не задана)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>the Wayland display &quot;%1&quot; (WAYLAND_DISPLAY)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the display&apos;s name (&quot;wayland-1&quot;).</extracomment>
         <translation>Wayland-дисплей «%1» (WAYLAND_DISPLAY)</translation>
     </message>
     <message>
-        <location line="+147"/>
-        <location line="+8"/>
+        <location line="+148"/>
+        <location line="+10"/>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the toolkit&apos;s platform plugin (&quot;eglfs&quot;).</extracomment>
         <translation>дисплей через платформу «%1» (QT_QPA_PLATFORM)</translation>
     </message>
     <message>
         <location line="-6"/>
         <source>%1 or %2</source>
+        <extracomment>Two of the displays that complete &quot;cannot open %1&quot; (&quot;the X display ... or the Wayland display ...&quot;); %1 may itself be two joined so.</extracomment>
         <translation>%1 или %2</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+21"/>
         <source>cannot open %1</source>
+        <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
         <translation>не удаётся открыть %1</translation>
     </message>
     <message>
@@ -108,7 +116,7 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>Не удаётся найти путь к исполняемому файлу</translation>
     </message>
     <message>
-        <location filename="../src/vcl/DisplayCheck.cpp" line="-100"/>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="-106"/>
         <source>%1=&quot;%2&quot; ignored: %3</source>
         <translation>%1=&quot;%2&quot; игнорируется: %3</translation>
     </message>
@@ -181,27 +189,40 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>&amp;Сохранить</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Open</source>
+        <comment>menu item</comment>
+        <extracomment>A menu item: open a saved game (the verb).</extracomment>
         <translation>Открыть</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+20"/>
+        <source>Start</source>
+        <comment>button that deals</comment>
+        <extracomment>The button that deals the tiles for a new game (the verb). At most about 39 pixels of text beside its picture: &quot;make test&quot; measures it (test_translate).</extracomment>
+        <translation>Игра</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Options</source>
+        <comment>button that opens the menu</comment>
+        <extracomment>The button that opens the menu of board sizes and sound. At most about 59 pixels of text: &quot;make test&quot; measures it (test_translate).</extracomment>
+        <translation>Меню</translation>
+    </message>
+    <message>
+        <location line="+383"/>
+        <source>empty</source>
+        <comment>the empty cell</comment>
+        <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
+        <translation>пусто</translation>
+    </message>
+    <message>
+        <location line="-412"/>
         <source>Sound</source>
         <translation>Звук</translation>
     </message>
     <message>
-        <location line="+16"/>
-        <source>Start</source>
-        <translation>Пуск</translation>
-    </message>
-    <message>
-        <location line="+9"/>
-        <source>Options</source>
-        <translation>Опции</translation>
-    </message>
-    <message>
-        <location line="+24"/>
+        <location line="+53"/>
         <source>Board</source>
         <translation>Игровое поле</translation>
     </message>
@@ -222,12 +243,7 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
     <message>
         <location line="+173"/>
         <source>Moves: %1</source>
-        <translation>Ходы: %1</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>empty</source>
-        <translation>пусто</translation>
+        <translation>Ходов: %1</translation>
     </message>
 </context>
 </TS>

@@ -95,7 +95,7 @@ def german_window(ctx):
 
 def russian_window(ctx):
     """Under LANG=ru_RU.UTF-8 the same in Cyrillic."""
-    window_in(ctx, "ru_RU.UTF-8", "Пятнашки", ("Пуск", "Опции"), "russian")
+    window_in(ctx, "ru_RU.UTF-8", "Пятнашки", ("Игра", "Меню"), "russian")
 
 
 def french_window(ctx):
@@ -105,7 +105,7 @@ def french_window(ctx):
 
 def spanish_window(ctx):
     """Under LANG=es_ES.UTF-8 the window in Spanish."""
-    window_in(ctx, "es_ES.UTF-8", "Rompecabezas deslizante", ("Jugar", "Opciones"), "spanish")
+    window_in(ctx, "es_ES.UTF-8", "Juego del quince", ("Jugar", "Opciones"), "spanish")
 
 
 def ukrainian_window(ctx):
@@ -179,12 +179,12 @@ SPOKEN = {
     ),
     "french": dict(
         lang="fr", locale="fr_FR.UTF-8", ready="Lecteur d’écran activé.", title="Jeu de taquin",
-        board="Plateau", counter="Coups : ", empty="vide", place="%d, ligne %d, colonne %d",
-        solved=". Résolu en %d coups", reset="Coups : 0", english=("row", "Solved", "Moves"),
+        board="Plateau", counter="Coups\u00a0: ", empty="vide", place="%d, ligne %d, colonne %d",
+        solved=". Résolu en %d coups", reset="Coups\u00a0: 0", english=("row", "Solved", "Moves"),
     ),
     "spanish": dict(
         lang="es", locale="es_ES.UTF-8", ready="Lector de pantalla activado.",
-        title="Rompecabezas deslizante", board="Tablero", counter="Movimientos: ", empty="vacía",
+        title="Juego del quince", board="Tablero", counter="Movimientos: ", empty="vacía",
         place="%d, fila %d, columna %d", solved=". Resuelto en %d movimientos",
         reset="Movimientos: 0", english=("row", "Solved", "Moves:"),
     ),
