@@ -90,4 +90,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
 # Without it the game cannot open its window on a desktop that offers Wayland alone; the
 # toolkit's translations give the error box's standard button in the player's language.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
+# Japanese and Chinese captions need a CJK face; desktops in those languages have one.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-noto-cjk")
 include(CPack)
