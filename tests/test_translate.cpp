@@ -359,7 +359,11 @@ TEST_F(TranslatedTest, TheErrorBoxSpeaksTheLanguageToo) {
     for (const Case& c : std::vector<Case>{{"en", "Unable to write to /", "OK"},
                                            {"de", "Schreiben in /", "OK"},
                                            {"es", "No se puede escribir en /", "Aceptar"},
-                                           {"fr", "Impossible d’écrire dans /", "OK"}}) {
+                                           {"fr", "Impossible d’écrire dans /", "OK"},
+                                           {"uk", "Не вдається записати до /", "OK"},
+                                           {"pl", "Nie można zapisać do /", "OK"},
+                                           {"pt_BR", "Não foi possível escrever em /", "OK"},
+                                           {"zh_CN", "无法写入 /", "确定"}}) {
         Open(c.language);
         MakeSettingsUnwritable();
         w->N5x5->Click();
@@ -415,6 +419,36 @@ TEST_F(TranslatedTest, CaptionsFitTheirButtonsInEveryLanguage) {
             }
             EXPECT_EQ(drawn, caption.size()) << language << ": " << caption.toStdString();
         }
+    }
+}
+
+// "D" on a keyboard of another script: Shift and the key where D stands (X keycode 40 on
+// the US layout, typing "В" under a Russian one) reset the counter; the same key without
+// Shift, another Cyrillic letter's key, and a letter no key carries do not. (No X server
+// here: the key's place on the US layout decides, as it does under a Russian layout
+// alone; the e2e scenario plays the layouts on a real one.)
+TEST_F(TranslatedTest, DFollowsTheKeyUnderAnotherScript) {
+    Open("ru");
+    struct Case {
+        quint32 keycode;
+        const char* text;
+        Qt::KeyboardModifiers modifiers;
+        bool resets;
+    };
+    for (const Case& c : std::vector<Case>{
+             {40, "В", Qt::ShiftModifier, true},
+             {40, "в", Qt::NoModifier, false},
+             {41, "А", Qt::ShiftModifier, false}, // where F stands
+             {40, "D", Qt::ShiftModifier, true},  // a Latin layout: the letter itself
+             {0, "В", Qt::ShiftModifier, false},  // no key code to place it by
+             {94, "Ё", Qt::ShiftModifier, false}, // a key with no Latin letter
+         }) {
+        Press(6);
+        ASSERT_GT(Count(), 0);
+        QKeyEvent press(QEvent::KeyPress, 0, c.modifiers, c.keycode, 0, 0,
+                        QString::fromUtf8(c.text));
+        QApplication::sendEvent(w->BitBtn1->Widget(), &press);
+        EXPECT_EQ(Count() == 0, c.resets) << c.text << " on keycode " << c.keycode;
     }
 }
 
