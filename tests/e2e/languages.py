@@ -188,6 +188,17 @@ SPOKEN = {
         place="%d, fila %d, columna %d", solved=". Resuelto en %d movimientos",
         reset="Movimientos: 0", english=("row", "Solved", "Moves:"),
     ),
+    # The first board is solved in 21 moves: the plural form for 21 in each language.
+    "ukrainian": dict(
+        lang="uk", locale="uk_UA.UTF-8", ready="Зчитувач екрана ввімкнено", title="П’ятнашки",
+        board="Ігрове поле", counter="Ходів: ", empty="порожньо", place="%d, рядок %d, стовпчик %d",
+        solved=". Розв’язано за %d хід", reset="Ходів: 0", english=("row", "Solved", "Moves"),
+    ),
+    "polish": dict(
+        lang="pl", locale="pl_PL.UTF-8", ready="Czytnik ekranowy jest włączony.", title="Piętnastka",
+        board="Plansza", counter="Ruchy: ", empty="puste", place="%d, wiersz %d, kolumna %d",
+        solved=". Ułożono w %d ruchach", reset="Ruchy: 0", english=("row", "Solved", "Moves"),
+    ),
 }
 
 
@@ -261,6 +272,14 @@ def orca_hears_french(ctx):
 
 def orca_hears_spanish(ctx):
     orca_hears(ctx, "spanish")
+
+
+def orca_hears_ukrainian(ctx):
+    orca_hears(ctx, "ukrainian")
+
+
+def orca_hears_polish(ctx):
+    orca_hears(ctx, "polish")
 
 
 def keycode_of(ctx, keysym):
@@ -347,6 +366,8 @@ SCENARIOS = {
         orca_hears_german,
         orca_hears_french,
         orca_hears_spanish,
+        orca_hears_ukrainian,
+        orca_hears_polish,
         reset_by_the_keys_place,
     )
 }
