@@ -11,6 +11,11 @@ set(APP_LICENSE MIT)
 set(SLIDE_MAINTAINER "Slide Puzzle packager <packager@slide-puzzle.invalid>"
     CACHE STRING "The package's maintainer, as Name <address>")
 
+# The metainfo lists the languages the program speaks (SLIDE_LANGUAGES).
+set(SLIDE_METAINFO_LANGUAGES "")
+foreach(lang ${SLIDE_LANGUAGES})
+    string(APPEND SLIDE_METAINFO_LANGUAGES "    <lang percentage=\"100\">${lang}</lang>\n")
+endforeach()
 configure_file(${PACKAGING_DIR}/app.desktop.in ${PACKAGING_OUT}/${APP_ID}.desktop.in @ONLY)
 configure_file(${PACKAGING_DIR}/app.metainfo.xml.in ${PACKAGING_OUT}/${APP_ID}.metainfo.xml.in @ONLY)
 
@@ -85,4 +90,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
 # Without it the game cannot open its window on a desktop that offers Wayland alone; the
 # toolkit's translations give the error box's standard button in the player's language.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
+# Japanese and Chinese captions need a CJK face; desktops in those languages have one.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-noto-cjk")
 include(CPack)

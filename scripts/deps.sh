@@ -13,12 +13,17 @@ PKGS="cmake g++ make pkg-config qt6-base-dev libsdl2-dev libgtest-dev libbenchma
  xfwm4 icewm weston qt6-wayland"
 PKGS="$PKGS fluxbox fvwm3 i3-wm"
 PKGS="$PKGS metacity wmaker x11-xserver-utils"
+# setxkbmap, for the key layouts the keyboard scenarios switch to.
+PKGS="$PKGS x11-xkb-utils"
 PKGS="$PKGS stress-ng"
 # The package's checks: Debian's own linter.
 PKGS="$PKGS lintian"
-# Translations: lupdate/lrelease, the toolkit's own texts in each language, the locales
-# the tests run under, and msgfmt for the desktop entry and the metainfo.
-PKGS="$PKGS qt6-l10n-tools qt6-translations-l10n locales-all gettext"
+# Translations: lupdate/lrelease (and their CMake functions), the toolkit's own texts in
+# each language, the locales the tests run under, and msgfmt for the desktop entry and the
+# metainfo.
+PKGS="$PKGS qt6-l10n-tools qt6-tools-dev qt6-translations-l10n locales-all gettext"
+# Japanese and Chinese captions need a CJK face, as a Debian desktop in those languages has.
+PKGS="$PKGS fonts-noto-cjk"
 # GNOME's dark style as Qt programs get it (the GTK platform theme), for the colour tests.
 PKGS="$PKGS qt6-gtk-platformtheme"
 if [ "$1" = "bench" ]; then

@@ -88,7 +88,9 @@ void TSlideWindow::BuildLayout() {
     N7x7 = item("N7x7", Translate("SlideWindow", "&7x7"), 7, false, &TSlideWindow::N3x3Click);
     N8x8 = item("N8x8", Translate("SlideWindow", "&8x8"), 8, false, &TSlideWindow::N3x3Click);
     Save2 = item("Save2", Translate("SlideWindow", "&Save"), 0, false, &TSlideWindow::Save1Click);
-    Open1 = item("Open1", Translate("SlideWindow", "Open"), 0, false, &TSlideWindow::Open1Click);
+    //: A menu item: open a saved game (the verb).
+    Open1 = item("Open1", Translate("SlideWindow", "Open", "menu item"), 0, false,
+                 &TSlideWindow::Open1Click);
     Sound1 = item("Sound1", Translate("SlideWindow", "Sound"), 0, true, &TSlideWindow::Sound1Click);
     // The sizes and the sound switch are ticked or not; Save and Open are commands.
     for (TMenuItem* m : {N3x3, N4x4, N5x5, N6x6, N7x7, N8x8, Sound1})
@@ -105,7 +107,9 @@ void TSlideWindow::BuildLayout() {
     BitBtn1->Name = "BitBtn1";
     BitBtn1->Parent = Panel1;
     BitBtn1->SetBounds(5, 5, 75, ButtonHeight);
-    BitBtn1->Caption = Translate("SlideWindow", "Start");
+    //: The button that deals the tiles for a new game (the verb). At most about 39 pixels
+    //: of text beside its picture: "make test" measures it (test_translate).
+    BitBtn1->Caption = Translate("SlideWindow", "Start", "button that deals");
     BitBtn1->LoadGlyph("STARTGLYPH", 2);
     BitBtn1->SetTabOrder(0);
     BitBtn1->OnClick = [this](TObject* s) { ScrambleBtnClick(s); };
@@ -114,7 +118,9 @@ void TSlideWindow::BuildLayout() {
     BitBtn2->Name = "BitBtn2";
     BitBtn2->Parent = Panel1;
     BitBtn2->SetBounds(88, 5, 75, ButtonHeight);
-    BitBtn2->Caption = Translate("SlideWindow", "Options");
+    //: The button that opens the menu of board sizes and sound. At most about 59 pixels of
+    //: text: "make test" measures it (test_translate).
+    BitBtn2->Caption = Translate("SlideWindow", "Options", "button that opens the menu");
     BitBtn2->SetTabOrder(1);
     BitBtn2->OnClick = [this](TObject* s) { BitBtn2Click(s); };
 
@@ -496,7 +502,8 @@ void TSlideWindow::Panel3GetAccessibleName(TObject*, String& Text) {
 
 void TSlideWindow::BtnPanelGetAccessibleEmptyCell(TObject*, int Row, int Column, String& Name,
                                                   String& Description) {
-    Name = Translate("SlideWindow", "empty");
+    //: A screen reader's name for the board's one empty cell (an adjective, of a cell).
+    Name = Translate("SlideWindow", "empty", "the empty cell");
     Description = PlaceName(Row, Column);
 }
 

@@ -7,6 +7,9 @@
 
 namespace {
 
+//: Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two
+//: ("make test" checks it). The first column names the window's buttons by their captions
+//: and the player's actions; the descriptions start in column 21, as here.
 const char* const kUsage = TRANSLATE_NOOP(
     "CommandLine",
     "Usage: slide-puzzle [--help | --version]\n"

@@ -2,19 +2,98 @@
 // is told, the error box and the command line, in German and in English; the choice of the
 // language; the plural forms; and the fixed buttons holding the longer captions.
 #include "GameFixture.h"
+#include "Languages.h"
 #include "vcl/ScreenReader.h"
 #include "vcl/Translate.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRawFont>
 #include <QStyle>
+#include <QTextLayout>
 #include <functional>
 
 namespace {
+
+// The languages of the build (cmake/Translations.cmake), sorted.
+std::vector<String> BuildLanguages() {
+    std::vector<String> languages{SLIDE_LANGUAGES};
+    std::sort(languages.begin(), languages.end());
+    return languages;
+}
+
+// Each language's words where the player first meets them: the window's title, the two
+// captions, the counter as a screen reader names it, and --help's first line. A language
+// added to the build is checked without a row here too (the fit of its captions, its
+// --help's columns); a row checks the words themselves.
+struct Spoken {
+    const char* language;
+    const char* locale;
+    const char* title;
+    const char* start;
+    const char* options;
+    const char* moves;
+    const char* usage;
+};
+const std::vector<Spoken> everyLanguage = {
+    {"en", "en_US.UTF-8", "Slide Puzzle", "Start", "Options", "Moves: 0",
+     "Usage: slide-puzzle [--help | --version]"},
+    {"de", "de_DE.UTF-8", "Schiebepuzzle", "Start", "Optionen", "Züge: 0",
+     "Aufruf: slide-puzzle [--help | --version]"},
+    {"es", "es_ES.UTF-8", "Juego del quince", "Jugar", "Opciones", "Movimientos: 0",
+     "Uso: slide-puzzle [--help | --version]"},
+    {"fr", "fr_FR.UTF-8", "Jeu de taquin", "Jouer", "Options", "Coups\u00a0: 0",
+     "Usage\u00a0: slide-puzzle [--help | --version]"},
+    {"it", "it_IT.UTF-8", "Gioco del quindici", "Gioca", "Opzioni", "Mosse: 0",
+     "Uso: slide-puzzle [--help | --version]"},
+    {"ja", "ja_JP.UTF-8", "スライドパズル", "開始", "設定", "手数: 0",
+     "使用法: slide-puzzle [--help | --version]"},
+    {"nl", "nl_NL.UTF-8", "Schuifpuzzel", "Start", "Opties", "Zetten: 0",
+     "Gebruik: slide-puzzle [--help | --version]"},
+    {"pl", "pl_PL.UTF-8", "Piętnastka", "Graj", "Opcje", "Ruchy: 0",
+     "Użycie: slide-puzzle [--help | --version]"},
+    {"pt_BR", "pt_BR.UTF-8", "Jogo do Quinze", "Jogar", "Opções", "Jogadas: 0",
+     "Uso: slide-puzzle [--help | --version]"},
+    {"ru", "ru_RU.UTF-8", "Пятнашки", "Игра", "Меню", "Ходов: 0",
+     "Использование: slide-puzzle [--help | --version]"},
+    {"uk", "uk_UA.UTF-8", "П’ятнашки", "Грай", "Меню", "Ходів: 0",
+     "Використання: slide-puzzle [--help | --version]"},
+    {"zh_CN", "zh_CN.UTF-8", "数字华容道", "开始", "选项", "步数：0",
+     "用法：slide-puzzle [--help | --version]"},
+};
+
+// What --help prints under this environment (the language variables all unset first).
+std::string Help(const std::vector<std::pair<const char*, const char*>>& Env) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        env.remove(QString::fromLatin1(name));
+    for (const auto& [name, value] : Env)
+        env.insert(QString::fromLatin1(name), QString::fromUtf8(value));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(GAME_PATH), {QStringLiteral("--help")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return p.readAllStandardOutput().toStdString();
+}
+
+// The columns a line takes in a terminal: two for a wide (CJK) character.
+int Columns(const QString& Line) {
+    int columns = 0;
+    for (const QChar c : Line) {
+        const char16_t u = c.unicode();
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                          (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                          (u >= 0xFFE0 && u <= 0xFFE6);
+        columns += wide ? 2 : 1;
+    }
+    return columns;
+}
 
 QAccessibleInterface* Accessible(TControl* Control) {
     return QAccessible::queryAccessibleInterface(Control->Widget());
@@ -111,6 +190,18 @@ TEST_F(TranslatedTest, TheWindowInGermanAndInEnglish) {
     }
 }
 
+// The title, the captions and the counter's name in each language.
+TEST_F(TranslatedTest, TheWindowInEveryLanguage) {
+    for (const Spoken& l : everyLanguage) {
+        Open(l.language);
+        EXPECT_EQ(TranslationLanguage(), l.language);
+        EXPECT_EQ(w->Widget()->windowTitle().toStdString(), l.title) << l.language;
+        EXPECT_EQ(Caption(w->BitBtn1), l.start) << l.language;
+        EXPECT_EQ(Caption(w->BitBtn2), l.options) << l.language;
+        EXPECT_EQ(Name(w->Panel3), l.moves) << l.language;
+    }
+}
+
 TEST_F(TranslatedTest, WhatIsAnnouncedInGermanAndInEnglish) {
     struct Case {
         std::function<void()> act;
@@ -174,6 +265,26 @@ TEST(TranslateTest, PluralForms) {
              {"ru", 11, "Решено за 11 ходов"},
              {"ru", 21, "Решено за 21 ход"},
              {"ru", 22, "Решено за 22 хода"},
+             {"uk", 1, "Розв’язано за 1 хід"},
+             {"uk", 3, "Розв’язано за 3 ходи"},
+             {"uk", 11, "Розв’язано за 11 ходів"},
+             {"uk", 21, "Розв’язано за 21 хід"},
+             {"pl", 1, "Ułożono w 1 ruchu"},
+             {"pl", 2, "Ułożono w 2 ruchach"},
+             {"pl", 5, "Ułożono w 5 ruchach"},
+             {"pl", 12, "Ułożono w 12 ruchach"},
+             {"pl", 22, "Ułożono w 22 ruchach"},
+             {"it", 1, "Risolto in 1 mossa"},
+             {"it", 0, "Risolto in 0 mosse"},
+             {"nl", 1, "Opgelost in 1 zet"},
+             {"nl", 2, "Opgelost in 2 zetten"},
+             {"pt_BR", 0, "Resolvido em 0 jogada"},
+             {"pt_BR", 1, "Resolvido em 1 jogada"},
+             {"pt_BR", 2, "Resolvido em 2 jogadas"},
+             {"ja", 1, "1 手で完成"},
+             {"ja", 21, "21 手で完成"},
+             {"zh_CN", 1, "用 1 步完成"},
+             {"zh_CN", 21, "用 21 步完成"},
          }) {
         UseLanguage(c.language);
         EXPECT_EQ(Translate("SlideWindow", "Solved in %n move(s)", nullptr, c.n), c.said)
@@ -185,13 +296,13 @@ TEST(TranslateTest, PluralForms) {
 // A text no translation has yet (new in the code) reads in English, plural forms
 // included; so does every text in a language the program has no translation of.
 TEST(TranslateTest, AMissingTranslationReadsInEnglish) {
-    for (const char* language : {"de", "ru", "it", "en"}) {
+    for (const char* language : {"de", "ru", "fi", "en"}) {
         UseLanguage(language);
         EXPECT_EQ(Translate("SlideWindow", "Not yet translated"), "Not yet translated");
         EXPECT_EQ(Translate("SlideWindow", "%n new text(s)", nullptr, 3), "3 new text(s)");
         EXPECT_EQ(Translate("NoSuchContext", "Start"), "Start") << "looked up by its context";
     }
-    UseLanguage("it");
+    UseLanguage("fi");
     EXPECT_EQ(TranslationLanguage(), "en");
     EXPECT_EQ(Translate("SlideWindow", "Options"), "Options");
     EXPECT_EQ(Translate("SlideWindow", "Solved in %n move(s)", nullptr, 1), "Solved in 1 move");
@@ -205,10 +316,17 @@ TEST(TranslateTest, TheLanguageIsTheFirstWantedOneThatHasATranslation) {
         {{"de_AT.UTF-8"}, "de"},
         {{"de_DE@euro"}, "de"},
         {{"fr-CA", "de"}, "fr"},
-        {{"it-IT", "es-ES"}, "es"},
+        {{"fi-FI", "es-ES"}, "es"},
         {{"ru"}, "ru"},
-        {{"it-IT"}, "en"},
-        {{"pt-BR", "it"}, "en"},
+        {{"fi-FI"}, "en"},
+        {{"pt-BR", "it"}, "pt_BR"},
+        {{"pt_BR.UTF-8"}, "pt_BR"},
+        {{"pt-PT", "it"}, "it"}, // Portugal's Portuguese is not Brazil's
+        {{"zh_CN.UTF-8"}, "zh_CN"},
+        {{"zh-Hans-CN"}, "zh_CN"},
+        {{"zh-TW", "ja"}, "ja"}, // nor traditional Chinese the simplified
+        {{"uk_UA.UTF-8", "ru"}, "uk"},
+        {{"nl_BE@euro"}, "nl"},
         {{"C"}, "en"},
         {{"POSIX"}, "en"},
         {{"en-US", "de-DE"}, "en"}, // English first: English, though German follows
@@ -220,7 +338,7 @@ TEST(TranslateTest, TheLanguageIsTheFirstWantedOneThatHasATranslation) {
         EXPECT_EQ(ChooseLanguage(wanted), chosen) << (wanted.empty() ? "none" : wanted[0]);
     std::vector<String> languages = TranslatedLanguages();
     std::sort(languages.begin(), languages.end());
-    EXPECT_EQ(languages, (Wanted{"de", "es", "fr", "ru"}));
+    EXPECT_EQ(languages, BuildLanguages());
 }
 
 TEST(TranslateTest, FormatReplacesEachMarker) {
@@ -241,7 +359,11 @@ TEST_F(TranslatedTest, TheErrorBoxSpeaksTheLanguageToo) {
     for (const Case& c : std::vector<Case>{{"en", "Unable to write to /", "OK"},
                                            {"de", "Schreiben in /", "OK"},
                                            {"es", "No se puede escribir en /", "Aceptar"},
-                                           {"fr", "Impossible d'écrire dans /", "OK"}}) {
+                                           {"fr", "Impossible d’écrire dans /", "OK"},
+                                           {"uk", "Не вдається записати до /", "OK"},
+                                           {"pl", "Nie można zapisać do /", "OK"},
+                                           {"pt_BR", "Não foi possível escrever em /", "OK"},
+                                           {"zh_CN", "无法写入 /", "确定"}}) {
         Open(c.language);
         MakeSettingsUnwritable();
         w->N5x5->Click();
@@ -281,7 +403,52 @@ TEST_F(TranslatedTest, CaptionsFitTheirButtonsInEveryLanguage) {
             EXPECT_LE(needed, button->width())
                 << language << ": \"" << caption.toStdString() << "\" needs " << needed << " of "
                 << button->width() << " pixels";
+            // Drawn in real glyphs, not boxes: a face installed (the CJK one for Japanese
+            // and Chinese) has each character.
+            QTextLayout layout(caption, button->font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            int drawn = 0;
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                for (const quint32 glyph : run.glyphIndexes())
+                    EXPECT_NE(glyph, 0u) << language << ": \"" << caption.toStdString()
+                                         << "\" has a character no face has, in "
+                                         << run.rawFont().familyName().toStdString();
+                drawn += static_cast<int>(run.glyphIndexes().size());
+            }
+            EXPECT_EQ(drawn, caption.size()) << language << ": " << caption.toStdString();
         }
+    }
+}
+
+// "D" on a keyboard of another script: Shift and the key where D stands (X keycode 40 on
+// the US layout, typing "В" under a Russian one) reset the counter; the same key without
+// Shift, another Cyrillic letter's key, and a letter no key carries do not. (No X server
+// here: the key's place on the US layout decides, as it does under a Russian layout
+// alone; the e2e scenario plays the layouts on a real one.)
+TEST_F(TranslatedTest, DFollowsTheKeyUnderAnotherScript) {
+    Open("ru");
+    struct Case {
+        quint32 keycode;
+        const char* text;
+        Qt::KeyboardModifiers modifiers;
+        bool resets;
+    };
+    for (const Case& c : std::vector<Case>{
+             {40, "В", Qt::ShiftModifier, true},
+             {40, "в", Qt::NoModifier, false},
+             {41, "А", Qt::ShiftModifier, false}, // where F stands
+             {40, "D", Qt::ShiftModifier, true},  // a Latin layout: the letter itself
+             {0, "В", Qt::ShiftModifier, false},  // no key code to place it by
+             {94, "Ё", Qt::ShiftModifier, false}, // a key with no Latin letter
+         }) {
+        Press(6);
+        ASSERT_GT(Count(), 0);
+        QKeyEvent press(QEvent::KeyPress, 0, c.modifiers, c.keycode, 0, 0,
+                        QString::fromUtf8(c.text));
+        QApplication::sendEvent(w->BitBtn1->Widget(), &press);
+        EXPECT_EQ(Count() == 0, c.resets) << c.text << " on keycode " << c.keycode;
     }
 }
 
@@ -303,19 +470,7 @@ TEST_F(TranslatedTest, ARightToLeftLayoutKeepsTheBoardLeftToRight) {
 // The language as the desktop asks for it, read from the environment as the toolkit reads
 // it, seen in --help, which answers before the toolkit starts.
 TEST(TranslateTest, TheDesktopsLanguageIsTheProgramsOne) {
-    auto help = [](const std::vector<std::pair<const char*, const char*>>& Env) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
-            env.remove(QString::fromLatin1(name));
-        for (const auto& [name, value] : Env)
-            env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(GAME_PATH), {QStringLiteral("--help")});
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return p.readAllStandardOutput().toStdString();
-    };
-    const std::string english = help({{"LANG", "C"}});
+    const std::string english = Help({{"LANG", "C"}});
     ASSERT_EQ(english.rfind("Usage: slide-puzzle [--help | --version]\n\nA sliding-tile", 0), 0u);
     UseLanguage("en");
     EXPECT_EQ(english, Translate("CommandLine", english.c_str())) << "the source text itself";
@@ -326,30 +481,57 @@ TEST(TranslateTest, TheDesktopsLanguageIsTheProgramsOne) {
     const std::vector<Case> cases = {
         {{{"LANG", "C.UTF-8"}}, nullptr},
         {{{"LANG", "en_US.UTF-8"}}, nullptr},
-        {{{"LANG", "it_IT.UTF-8"}}, nullptr},
+        {{{"LANG", "fi_FI.UTF-8"}}, nullptr},
         {{}, nullptr},
         {{{"LANG", "de_DE.UTF-8"}}, "Aufruf: slide-puzzle"},
         {{{"LANG", "ru_RU.UTF-8"}}, "Использование: slide-puzzle"},
-        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, "Usage : slide-puzzle"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, "Usage\u00a0: slide-puzzle"},
         {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "es_ES.UTF-8"}}, "Uso: slide-puzzle"},
         {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "C"}}, nullptr},
-        {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "it:fr"}}, "Usage : slide-puzzle"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "fi:fr"}}, "Usage\u00a0: slide-puzzle"},
         {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "en_GB:de"}}, nullptr},
+        {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "pt_BR:de"}}, "Uso: slide-puzzle"},
+        // In the C locale LANGUAGE is not read, as gettext does; elsewhere it leads.
+        {{{"LC_ALL", "C"}, {"LANGUAGE", "de"}}, nullptr},
+        {{{"LANG", "C.UTF-8"}, {"LANGUAGE", "de"}}, nullptr},
+        {{{"LANG", "POSIX"}, {"LANGUAGE", "de"}}, nullptr},
+        {{{"LANGUAGE", "de"}}, nullptr}, // no locale set: the C locale
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "C"}, {"LANGUAGE", "fr"}}, nullptr},
+        {{{"LANG", "C"}, {"LC_MESSAGES", "it_IT.UTF-8"}, {"LANGUAGE", "fr"}},
+         "Usage\u00a0: slide-puzzle"},
+        {{{"LC_ALL", "uk_UA.UTF-8"}, {"LANGUAGE", "ja"}}, "使用法: slide-puzzle"},
     };
-    // Every translation of --help keeps to a terminal's 80 columns, as the English does.
-    for (const char* lang : {"de_DE.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8", "C"}) {
-        const QStringList lines =
-            QString::fromStdString(help({{"LANG", lang}})).split(QLatin1Char('\n'));
-        EXPECT_GT(lines.size(), 10) << lang;
-        for (const QString& line : lines)
-            EXPECT_LE(line.size(), 80) << lang << ": " << line.toStdString();
-    }
     for (const Case& c : cases) {
-        const std::string said = help(c.env);
-        const std::string where = c.env.empty() ? "no language set" : c.env.back().second;
+        const std::string said = Help(c.env);
+        std::string where;
+        for (const auto& [name, value] : c.env)
+            where += std::string(name) + "=" + value + " ";
         if (!c.starts)
             EXPECT_EQ(said, english) << where;
         else
             EXPECT_EQ(said.rfind(c.starts, 0), 0u) << where << ": " << said.substr(0, 40);
+    }
+}
+
+// --help in every language of the build: translated, and within a terminal's 80 columns
+// as the English is (a CJK character takes two); and its first line where it is known,
+// under the language's own locale.
+TEST(TranslateTest, HelpInEveryLanguage) {
+    const std::string english = Help({{"LANG", "C"}});
+    std::vector<String> languages = BuildLanguages();
+    languages.push_back("en");
+    for (const String& language : languages) {
+        const std::string said = Help({{"LANG", "en_US.UTF-8"}, {"LANGUAGE", language.c_str()}});
+        if (language != "en") {
+            EXPECT_NE(said, english) << language << ": not translated";
+        }
+        const QStringList lines = QString::fromStdString(said).split(QLatin1Char('\n'));
+        EXPECT_GT(lines.size(), 10) << language;
+        for (const QString& line : lines)
+            EXPECT_LE(Columns(line), 80) << language << ": " << line.toStdString();
+    }
+    for (const Spoken& l : everyLanguage) {
+        const std::string said = Help({{"LANG", l.locale}});
+        EXPECT_EQ(said.substr(0, said.find('\n')), l.usage) << l.language;
     }
 }

@@ -4,6 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
+        <location filename="../src/main.cpp" line="+13"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -24,10 +25,11 @@ run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
 </source>
-        <translation>Usage : slide-puzzle [--help | --version]
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
+        <translation>Usage&#xa0;: slide-puzzle [--help | --version]
 
-Un taquin pour un joueur : faites glisser les pièces numérotées pour les
-remettre dans l&apos;ordre.
+Un taquin pour un joueur&#xa0;: faites glisser les pièces numérotées pour les
+remettre dans l’ordre.
 
   Jouer             mélange les pièces
   clic gauche       fait glisser dans la case vide une pièce qui la touche
@@ -35,17 +37,17 @@ remettre dans l&apos;ordre.
   Tab, Espace       déplacent le focus entre les boutons, appuient sur celui qui
                     a le focus
   D                 remet le compteur de coups à 0
-  Options, ou un clic droit : taille du plateau (3x3 à 8x8) et son
+  Options, ou un clic droit&#xa0;: taille du plateau (3x3 à 8x8) et son
 
-Un lecteur d&apos;écran lit chaque pièce comme un bouton portant son numéro.
+Un lecteur d’écran lit chaque pièce comme un bouton portant son numéro.
 
-Réglages : une copie installée les garde dans
+Réglages&#xa0;: une copie installée les garde dans
   $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-d&apos;abord créé à partir de /etc/xdg/slide-puzzle/slide-puzzle.ini s&apos;il existe ;
+d’abord créé à partir de /etc/xdg/slide-puzzle/slide-puzzle.ini s’il existe&#x202f;;
 une copie lancée depuis son dossier de compilation les garde dans
 slide-puzzle.ini, à côté du programme.
 
-Tout autre argument est ignoré. Plus d&apos;informations dans le manuel :
+Tout autre argument est ignoré. Plus d’informations dans le manuel&#xa0;:
 man 6 slide-puzzle
 </translation>
     </message>
@@ -53,133 +55,186 @@ man 6 slide-puzzle
 <context>
     <name>Errors</name>
     <message>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+92"/>
         <source>no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session, or on a virtual screen with &quot;xvfb-run -a %1&quot;</source>
-        <translation>aucun écran où ouvrir la fenêtre : ni DISPLAY ni WAYLAND_DISPLAY n&apos;est défini ; lancez le jeu depuis une session de bureau, ou sur un écran virtuel avec &quot;xvfb-run -a %1&quot;</translation>
+        <translation>aucun écran où ouvrir la fenêtre&#xa0;: ni DISPLAY ni WAYLAND_DISPLAY n’est défini&#x202f;; lancez le jeu depuis une session de bureau, ou sur un écran virtuel avec «&#xa0;xvfb-run -a %1&#xa0;»</translation>
     </message>
     <message>
+        <location line="-58"/>
         <source>the X display (DISPLAY is not set)</source>
-        <translation>l&apos;écran X (DISPLAY n&apos;est pas défini)</translation>
+        <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
+        <translation>l’écran X (DISPLAY n’est pas défini)</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>the X display &quot;%1&quot; (DISPLAY)</source>
-        <translation>l&apos;écran X « %1 » (DISPLAY)</translation>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the display&apos;s name (&quot;:0&quot;).</extracomment>
+        <translation>l’écran X «&#xa0;%1&#xa0;» (DISPLAY)</translation>
     </message>
     <message>
+        <location line="+7"/>
         <source>the Wayland display &quot;wayland-0&quot; (WAYLAND_DISPLAY is not set)</source>
-        <translation>l&apos;écran Wayland « wayland-0 » (WAYLAND_DISPLAY n&apos;est pas défini)</translation>
+        <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
+        <translation>l’écran Wayland «&#xa0;wayland-0&#xa0;» (WAYLAND_DISPLAY n’est pas défini)</translation>
     </message>
     <message>
+        <location line="+3"/>
         <source>the Wayland display &quot;%1&quot; (WAYLAND_DISPLAY)</source>
-        <translation>l&apos;écran Wayland « %1 » (WAYLAND_DISPLAY)</translation>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the display&apos;s name (&quot;wayland-1&quot;).</extracomment>
+        <translation>l’écran Wayland «&#xa0;%1&#xa0;» (WAYLAND_DISPLAY)</translation>
     </message>
     <message>
+        <location line="+148"/>
+        <location line="+10"/>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
-        <translation>un écran par la plateforme « %1 » (QT_QPA_PLATFORM)</translation>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the toolkit&apos;s platform plugin (&quot;eglfs&quot;).</extracomment>
+        <translation>un écran par la plateforme «&#xa0;%1&#xa0;» (QT_QPA_PLATFORM)</translation>
     </message>
     <message>
+        <location line="-6"/>
         <source>%1 or %2</source>
+        <extracomment>Two of the displays that complete &quot;cannot open %1&quot; (&quot;the X display ... or the Wayland display ...&quot;); %1 may itself be two joined so.</extracomment>
         <translation>%1 ou %2</translation>
     </message>
     <message>
+        <location line="+21"/>
         <source>cannot open %1</source>
-        <translation>impossible d&apos;ouvrir %1</translation>
+        <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
+        <translation>impossible d’ouvrir %1</translation>
     </message>
     <message>
+        <location filename="../src/vcl/ErrorBox.cpp" line="+27"/>
         <source>Unknown error</source>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
         <source>Unable to write to %s</source>
-        <translation>Impossible d&apos;écrire dans %s</translation>
+        <translation>Impossible d’écrire dans %s</translation>
     </message>
     <message>
+        <location filename="../src/vcl/Windows.cpp" line="+36"/>
         <source>Cannot find the path of the executable</source>
-        <translation>Impossible de trouver le chemin de l&apos;exécutable</translation>
+        <translation>Impossible de trouver le chemin de l’exécutable</translation>
     </message>
     <message>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="-106"/>
         <source>%1=&quot;%2&quot; ignored: %3</source>
-        <translation>%1=&quot;%2&quot; ignoré : %3</translation>
+        <translation>%1=&quot;%2&quot; ignoré&#xa0;: %3</translation>
     </message>
     <message>
+        <location line="+41"/>
         <source>a scale factor lies between 0.25 and 8</source>
-        <translation>un facteur d&apos;échelle est compris entre 0,25 et 8</translation>
+        <translation>un facteur d’échelle est compris entre 0,25 et 8</translation>
     </message>
     <message>
+        <location line="+10"/>
         <source>the scale factors together lie between 0.25 and 8</source>
-        <translation>les facteurs d&apos;échelle ensemble sont compris entre 0,25 et 8</translation>
+        <translation>les facteurs d’échelle ensemble sont compris entre 0,25 et 8</translation>
     </message>
     <message>
+        <location line="+10"/>
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
-        <translation>avec les facteurs d&apos;échelle, une résolution de police (DPI) est comprise entre 24 et 768</translation>
+        <translation>avec les facteurs d’échelle, une résolution de police (DPI) est comprise entre 24 et 768</translation>
     </message>
     <message>
+        <location filename="../src/Ini_U.cpp" line="+41"/>
         <source>Unable to write to the settings file: %1</source>
-        <translation>Impossible d&apos;écrire dans le fichier des réglages : %1</translation>
+        <translation>Impossible d’écrire dans le fichier des réglages&#xa0;: %1</translation>
     </message>
 </context>
 <context>
     <name>SlideWindow</name>
     <message>
+        <location filename="../src/Slide1.cpp" line="+42"/>
         <source>row %1, column %2</source>
         <translation>ligne %1, colonne %2</translation>
     </message>
     <message>
+        <location line="+15"/>
         <source>Slide Puzzle</source>
         <translation>Jeu de taquin</translation>
     </message>
     <message>
+        <location line="+27"/>
         <source>&amp;3x3</source>
         <translation>&amp;3x3</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;4x4</source>
         <translation>&amp;4x4</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;5x5</source>
         <translation>&amp;5x5</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;6x6</source>
         <translation>&amp;6x6</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;7x7</source>
         <translation>&amp;7x7</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;8x8</source>
         <translation>&amp;8x8</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>&amp;Save</source>
         <translation>&amp;Enregistrer</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>Open</source>
+        <comment>menu item</comment>
+        <extracomment>A menu item: open a saved game (the verb).</extracomment>
         <translation>Ouvrir</translation>
     </message>
     <message>
+        <location line="+20"/>
+        <source>Start</source>
+        <comment>button that deals</comment>
+        <extracomment>The button that deals the tiles for a new game (the verb). At most about 39 pixels of text beside its picture: &quot;make test&quot; measures it (test_translate).</extracomment>
+        <translation>Jouer</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Options</source>
+        <comment>button that opens the menu</comment>
+        <extracomment>The button that opens the menu of board sizes and sound. At most about 59 pixels of text: &quot;make test&quot; measures it (test_translate).</extracomment>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <location line="+383"/>
+        <source>empty</source>
+        <comment>the empty cell</comment>
+        <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
+        <translation>vide</translation>
+    </message>
+    <message>
+        <location line="-412"/>
         <source>Sound</source>
         <translation>Son</translation>
     </message>
     <message>
-        <source>Start</source>
-        <translation>Jouer</translation>
-    </message>
-    <message>
-        <source>Options</source>
-        <translation>Options</translation>
-    </message>
-    <message>
+        <location line="+53"/>
         <source>Board</source>
         <translation>Plateau</translation>
     </message>
     <message>
+        <location line="+121"/>
         <source>New %1 by %1 board</source>
         <translation>Nouveau plateau de %1 sur %1</translation>
     </message>
     <message numerus="yes">
+        <location line="+59"/>
         <source>Solved in %n move(s)</source>
         <translation>
             <numerusform>Résolu en %n coup</numerusform>
@@ -187,12 +242,9 @@ man 6 slide-puzzle
         </translation>
     </message>
     <message>
+        <location line="+173"/>
         <source>Moves: %1</source>
-        <translation>Coups : %1</translation>
-    </message>
-    <message>
-        <source>empty</source>
-        <translation>vide</translation>
+        <translation>Coups&#xa0;: %1</translation>
     </message>
 </context>
 </TS>

@@ -71,8 +71,21 @@ bool PreviewKey(QWidget* Receiver, QKeyEvent* Event) {
     }
     if (!form->OnKeyPress) return false;
     const QString text = Event->text();
-    if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() > 0x7E) return false;
-    char key = static_cast<char>(text[0].unicode());
+    if (text.size() != 1) return false;
+    char key = 0;
+    if (text[0].unicode() >= 0x20 && text[0].unicode() <= 0x7E) {
+        key = static_cast<char>(text[0].unicode());
+    } else if (text[0].isLetter()) {
+        // A letter of another script (a Russian layout's "В"): the letter the key carries
+        // on the Latin layout, in the case typed, as the desktop's shortcuts take it.
+        const char latin = WindowSystem::LatinLetterOfKey(Event->nativeScanCode());
+        if (!latin) return false;
+        const bool upper = text[0].isUpper() ||
+                           (!text[0].isLower() && Event->modifiers().testFlag(Qt::ShiftModifier));
+        key = upper ? static_cast<char>(latin - 'a' + 'A') : latin;
+    } else {
+        return false;
+    }
     CallHandler(form->OnKeyPress, form, key);
     return key == 0;
 }

@@ -30,15 +30,19 @@ std::string Shown(const QByteArray& Value) {
 
 std::string XDisplay() {
     const QByteArray name = qgetenv("DISPLAY");
+    //: Completes "cannot open %1", alone or joined by "%1 or %2".
     if (name.isEmpty()) return Translate("Errors", "the X display (DISPLAY is not set)");
+    //: Completes "cannot open %1"; %1 is the display's name (":0").
     return Format(Translate("Errors", "the X display \"%1\" (DISPLAY)"), {Shown(name)});
 }
 
 std::string WaylandDisplay() {
     const QByteArray name = qgetenv("WAYLAND_DISPLAY");
     if (name.isEmpty())
+        //: Completes "cannot open %1", alone or joined by "%1 or %2".
         return Translate("Errors",
                          "the Wayland display \"wayland-0\" (WAYLAND_DISPLAY is not set)");
+    //: Completes "cannot open %1"; %1 is the display's name ("wayland-1").
     return Format(Translate("Errors", "the Wayland display \"%1\" (WAYLAND_DISPLAY)"),
                   {Shown(name)});
 }
@@ -185,9 +189,12 @@ std::string Described() {
             if (i > 0 && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) continue;
             one = WaylandDisplay();
         } else
+            //: Completes "cannot open %1"; %1 is the toolkit's platform plugin ("eglfs").
             one = Format(
                 Translate("Errors", "a display through the platform \"%1\" (QT_QPA_PLATFORM)"),
                 {Shown(name)});
+        //: Two of the displays that complete "cannot open %1" ("the X display ... or the
+        //: Wayland display ..."); %1 may itself be two joined so.
         said = said.empty() ? one : Format(Translate("Errors", "%1 or %2"), {said, one});
     }
     if (!said.empty()) return said;
@@ -206,6 +213,9 @@ void TGuard::Fail() {
 
 TGuard::TGuard(const std::string& Program) {
     fatalLine =
+        //: After the program's name and a colon, on one line of the terminal. %1 is one of
+        //: the displays above ("the X display \":0\" (DISPLAY)"), or two joined by
+        //: "%1 or %2": word it so that any of them can follow.
         Program + ": " + Format(Translate("Errors", "cannot open %1"), {Described()}) + "\n";
     held.clear();
     previous = qInstallMessageHandler(Hold);

@@ -3,11 +3,13 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QString>
 #include <QTranslator>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -65,10 +67,34 @@ void Load(TState& S, const String& Language) {
     if (S.toolkit) QCoreApplication::installTranslator(S.toolkit.get());
 }
 
+String Environment(const char* Name) {
+    const char* value = std::getenv(Name);
+    return value ? String(value) : String();
+}
+
+// The C locale, by name: "C", "POSIX", or one of them with a character set ("C.UTF-8").
+bool IsCLocale(const String& Name) {
+    const String base = Name.substr(0, Name.find('.'));
+    return Name.empty() || base == "C" || base == "POSIX";
+}
+
+// The desktop's languages, most wanted first, as gettext reads them: the messages locale
+// is LC_ALL, else LC_MESSAGES, else LANG; in the C locale the texts stay English, whatever
+// LANGUAGE says; otherwise LANGUAGE's list leads where it is set.
 std::vector<String> DesktopLanguages() {
+    String messages = Environment("LC_ALL");
+    if (messages.empty()) messages = Environment("LC_MESSAGES");
+    if (messages.empty()) messages = Environment("LANG");
+    if (IsCLocale(messages)) return {"C"};
     std::vector<String> wanted;
-    for (const QString& l : QLocale::system().uiLanguages())
-        wanted.push_back(l.toStdString());
+    const String list = Environment("LANGUAGE");
+    for (size_t begin = 0; begin <= list.size();) {
+        size_t end = list.find(':', begin);
+        if (end == String::npos) end = list.size();
+        if (end > begin) wanted.push_back(list.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    if (wanted.empty()) wanted.push_back(messages);
     return wanted;
 }
 
@@ -86,10 +112,30 @@ TState& State() {
 
 String ChooseLanguage(const std::vector<String>& Wanted) {
     for (const String& name : Wanted) {
-        // "de-DE", "de_DE.UTF-8", "de_DE@euro": the language is what comes before them.
-        const String language = name.substr(0, name.find_first_of("-_.@"));
+        // "pt-BR", "pt_BR.UTF-8", "de_DE@euro", "zh-Hans-CN": the language comes first, then
+        // a script and a territory; a translation for the language in that territory
+        // ("pt_BR") comes before one for the language alone ("de").
+        const size_t end = name.find_first_of(".@");
+        std::vector<String> parts;
+        for (size_t begin = 0; begin <= std::min(end, name.size());) {
+            size_t stop = name.find_first_of("-_.@", begin);
+            if (stop == String::npos) stop = name.size();
+            parts.push_back(name.substr(begin, stop - begin));
+            if (stop >= std::min(end, name.size())) break;
+            begin = stop + 1;
+        }
+        const String language = parts.empty() ? String() : parts[0];
         if (language.empty()) continue;
         if (language == "C" || language == "POSIX" || language == English) return English;
+        for (size_t i = 1; i < parts.size(); ++i) {
+            if (parts[i].size() != 2 && parts[i].size() != 3) continue; // a script ("Hans")
+            String territory = parts[i];
+            for (char& c : territory)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const String regional = language + "_" + territory;
+            if (FindResource(regional.c_str(), TranslationType)) return regional;
+            break;
+        }
         if (FindResource(language.c_str(), TranslationType)) return language;
     }
     return English;

@@ -23,12 +23,14 @@ String Format(const String& Text, std::initializer_list<String> Values);
 String TranslationLanguage();
 
 // The language the program would choose for these desktop languages, most wanted first
-// ("de-DE", "fr", "C"): the first one it has a translation for, and English when an
-// English one (or C) comes first or none has.
+// ("de-DE", "pt_BR.UTF-8", "C"): the first one it has a translation for, for that
+// territory ("pt_BR") or for the language alone ("de"), and English when an English one
+// (or C) comes first or none has.
 String ChooseLanguage(const std::vector<String>& Wanted);
 
 // Shows the texts in Language from now on ("en" for the source texts). The language is
-// otherwise chosen once, from the desktop's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+// otherwise chosen once, from the desktop's (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) as
+// gettext does: LANGUAGE leads unless the messages locale is C (or POSIX).
 void UseLanguage(const String& Language);
 
 // The languages the program has translations of, besides English.

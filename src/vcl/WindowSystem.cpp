@@ -324,4 +324,35 @@ void SettleAt(QWidget* Window, const QRect& Target, QPoint Skew) {
     }
 }
 
+char LatinLetterOfKey(std::uint32_t Keycode) {
+    if (Keycode < 8 || Keycode > 255) return 0; // X11's keycodes
+    if (xcb_connection_t* c = X11Connection()) {
+        // Asked when such a key is typed, never cached: the layout may change at any time.
+        const xcb_get_keyboard_mapping_cookie_t cookie =
+            xcb_get_keyboard_mapping(c, static_cast<xcb_keycode_t>(Keycode), 1);
+        if (xcb_get_keyboard_mapping_reply_t* reply =
+                xcb_get_keyboard_mapping_reply(c, cookie, nullptr)) {
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+            const int count = xcb_get_keyboard_mapping_keysyms_length(reply);
+            char letter = 0;
+            for (int i = 0; i < count && !letter; ++i)
+                if (syms[i] >= 'a' && syms[i] <= 'z')
+                    letter = static_cast<char>(syms[i]);
+                else if (syms[i] >= 'A' && syms[i] <= 'Z')
+                    letter = static_cast<char>(syms[i] - 'A' + 'a');
+            std::free(reply);
+            if (letter) return letter;
+        }
+    }
+    // The US layout by the evdev key codes (plus 8) that X servers and Wayland use.
+    struct Row {
+        std::uint32_t first;
+        const char* letters;
+    };
+    for (const Row& row : {Row{24, "qwertyuiop"}, Row{38, "asdfghjkl"}, Row{52, "zxcvbnm"}})
+        if (Keycode >= row.first && Keycode < row.first + std::strlen(row.letters))
+            return row.letters[Keycode - row.first];
+    return 0;
+}
+
 } // namespace WindowSystem

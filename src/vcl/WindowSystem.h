@@ -80,4 +80,12 @@ void SettleAt(QWidget* Window, const QRect& Target, QPoint Skew);
 // the window manager's answer to a move, or a move of its own).
 bool ConfigureNotified(const QWidget* Window, const QByteArray& EventType, const void* Event);
 
+// The Latin letter ('a' to 'z') that the key with this native key code (an X11 keycode)
+// carries on the keyboard's Latin layout, or 0 when it carries none: for a key typing a
+// letter of another script, as the desktop's shortcuts match it. The first Latin letter
+// of the key's keysyms on the X server (a "us,ru" keyboard gives the "us" one, a Dvorak
+// one Dvorak's); where no layout has one (a Russian layout alone, or no X server), the
+// letter of the key's place on the US layout.
+char LatinLetterOfKey(std::uint32_t Keycode);
+
 } // namespace WindowSystem

@@ -137,8 +137,10 @@ def main():
     parser.add_argument("--app-id", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("--languages", required=True, help="the build's languages, joined by ';'")
     args = parser.parse_args()
     app_id = args.app_id
+    languages = args.languages.split(";")
     failures = []
 
     with tempfile.TemporaryDirectory(prefix="install-") as root:
@@ -194,7 +196,7 @@ def main():
             ):
                 if section.get(key) != value:
                     failures.append("desktop entry: %s=%r, expected %r" % (key, section.get(key), value))
-            for lang in ("de", "es", "fr", "ru"):
+            for lang in languages:
                 for key in ("Name", "GenericName", "Comment", "Keywords"):
                     if not section.get("%s[%s]" % (key, lang)):
                         failures.append("desktop entry: no %s[%s]" % (key, lang))
@@ -219,7 +221,10 @@ def main():
                 if got != [german]:
                     failures.append("metainfo: <%s xml:lang=\"de\"> is %r, expected %r" % (tag, got, german))
             paragraphs = {e.get(lang) for e in component.findall("description/p")}
-            if paragraphs != {None, "de", "es", "fr", "ru"}:
+            declared = [e.text for e in component.findall("languages/lang")]
+            if sorted(declared) != sorted(languages):
+                failures.append("metainfo: <languages> lists %s" % declared)
+            if paragraphs != {None, *languages}:
                 failures.append("metainfo: the description's paragraphs are in %s" % sorted(map(str, paragraphs)))
 
         print("installed under %s:\n  %s" % (root, "\n  ".join(sorted(found))))

@@ -34,7 +34,8 @@ add_test(NAME package_lintian
         --deb ${RELEASE_DIR}/slide-puzzle_${PROJECT_VERSION}_*.deb --version ${PROJECT_VERSION})
 add_test(NAME installed_tree
     COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_install.py
-        --build ${RELEASE_DIR} --app-id ${APP_ID} --version ${PROJECT_VERSION} --source ${CMAKE_SOURCE_DIR})
+        --build ${RELEASE_DIR} --app-id ${APP_ID} --version ${PROJECT_VERSION} --source ${CMAKE_SOURCE_DIR}
+        --languages "${SLIDE_LANGUAGES}")
 # The package made again, from scratch in another folder beside the first, is the same
 # file. (Beside it: the toolkit's generated code reaches the sources by a relative path,
 # which a folder deeper down would lengthen.)

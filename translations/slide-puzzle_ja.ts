@@ -1,0 +1,246 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <location filename="../src/main.cpp" line="+13"/>
+        <source>Usage: slide-puzzle [--help | --version]
+
+A sliding-tile puzzle for one player: slide the numbered tiles back into order.
+
+  Start             deal the tiles
+  left click        slide a tile beside the empty cell into it
+  arrow keys        slide the tile beside the empty cell that way
+  Tab, Space        move the focus between the buttons, press the focused one
+  D                 set the move counter back to 0
+  Options, or a right click: board size (3x3 to 8x8) and sound
+
+A screen reader reads each tile as a button named by its number.
+
+Settings: an installed copy keeps them in
+  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
+first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+run from its build folder keeps them in slide-puzzle.ini beside the program.
+
+Any other argument is ignored. More in the manual: man 6 slide-puzzle
+</source>
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
+        <translation>使用法: slide-puzzle [--help | --version]
+
+一人用のスライドパズルです。番号の付いたタイルを滑らせて、元の順に戻します。
+
+  開始              タイルを混ぜる
+  左クリック        空きマスの隣のタイルを空きマスへ滑らせる
+  矢印キー          空きマスの隣のタイルをその方向へ滑らせる
+  Tab、スペース     ボタン間でフォーカスを移す、フォーカスのあるボタンを押す
+  D                 手数カウンターを 0 に戻す
+  設定、または右クリック: 盤の大きさ (3x3 から 8x8) とサウンド
+
+スクリーンリーダーは各タイルを、番号を名前とするボタンとして読み上げます。
+
+設定の保存先: インストールしたものは
+  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...)
+に保存します (/etc/xdg/slide-puzzle/slide-puzzle.ini があれば、最初に
+それを元に作ります)。ビルドフォルダーから実行したものは、プログラムと同じ
+フォルダーの slide-puzzle.ini に保存します。
+
+その他の引数は無視します。詳しくはマニュアルを参照: man 6 slide-puzzle
+</translation>
+    </message>
+</context>
+<context>
+    <name>Errors</name>
+    <message>
+        <location filename="../src/Ini_U.cpp" line="+41"/>
+        <source>Unable to write to the settings file: %1</source>
+        <translation>設定ファイルに書き込めません: %1</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+34"/>
+        <source>the X display (DISPLAY is not set)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
+        <translation>X ディスプレイ (DISPLAY が設定されていません)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the X display &quot;%1&quot; (DISPLAY)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the display&apos;s name (&quot;:0&quot;).</extracomment>
+        <translation>X ディスプレイ「%1」(DISPLAY)</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>the Wayland display &quot;wayland-0&quot; (WAYLAND_DISPLAY is not set)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
+        <translation>Wayland ディスプレイ「wayland-0」(WAYLAND_DISPLAY が設定されていません)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the Wayland display &quot;%1&quot; (WAYLAND_DISPLAY)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the display&apos;s name (&quot;wayland-1&quot;).</extracomment>
+        <translation>Wayland ディスプレイ「%1」(WAYLAND_DISPLAY)</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session, or on a virtual screen with &quot;xvfb-run -a %1&quot;</source>
+        <translation>ウィンドウを開くディスプレイがありません: DISPLAY も WAYLAND_DISPLAY も設定されていません。デスクトップのセッションから起動するか、仮想画面上で「xvfb-run -a %1」として起動してください</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>%1=&quot;%2&quot; ignored: %3</source>
+        <translation>%1=&quot;%2&quot; を無視しました: %3</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>a scale factor lies between 0.25 and 8</source>
+        <translation>倍率は 0.25 から 8 の間です</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>the scale factors together lie between 0.25 and 8</source>
+        <translation>倍率を掛け合わせた値は 0.25 から 8 の間です</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>with the scale factors, a font DPI lies between 24 and 768</source>
+        <translation>倍率を含めたフォントの DPI は 24 から 768 の間です</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <location line="+10"/>
+        <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the toolkit&apos;s platform plugin (&quot;eglfs&quot;).</extracomment>
+        <translation>プラットフォーム「%1」経由のディスプレイ (QT_QPA_PLATFORM)</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <source>%1 or %2</source>
+        <extracomment>Two of the displays that complete &quot;cannot open %1&quot; (&quot;the X display ... or the Wayland display ...&quot;); %1 may itself be two joined so.</extracomment>
+        <translation>%1 または %2</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>cannot open %1</source>
+        <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
+        <translation>%1 を開けません</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/ErrorBox.cpp" line="+27"/>
+        <source>Unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
+        <source>Unable to write to %s</source>
+        <translation>%s に書き込めません</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/Windows.cpp" line="+36"/>
+        <source>Cannot find the path of the executable</source>
+        <translation>実行ファイルのパスが見つかりません</translation>
+    </message>
+</context>
+<context>
+    <name>SlideWindow</name>
+    <message>
+        <location filename="../src/Slide1.cpp" line="+42"/>
+        <source>row %1, column %2</source>
+        <translation>%1 行目、%2 列目</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Slide Puzzle</source>
+        <translation>スライドパズル</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>&amp;3x3</source>
+        <translation>&amp;3x3</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;4x4</source>
+        <translation>&amp;4x4</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;5x5</source>
+        <translation>&amp;5x5</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;6x6</source>
+        <translation>&amp;6x6</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;7x7</source>
+        <translation>&amp;7x7</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;8x8</source>
+        <translation>&amp;8x8</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Save</source>
+        <translation>保存(&amp;S)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Open</source>
+        <comment>menu item</comment>
+        <extracomment>A menu item: open a saved game (the verb).</extracomment>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Start</source>
+        <comment>button that deals</comment>
+        <extracomment>The button that deals the tiles for a new game (the verb). At most about 39 pixels of text beside its picture: &quot;make test&quot; measures it (test_translate).</extracomment>
+        <translation>開始</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Options</source>
+        <comment>button that opens the menu</comment>
+        <extracomment>The button that opens the menu of board sizes and sound. At most about 59 pixels of text: &quot;make test&quot; measures it (test_translate).</extracomment>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <location line="+383"/>
+        <source>empty</source>
+        <comment>the empty cell</comment>
+        <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
+        <translation>空き</translation>
+    </message>
+    <message>
+        <location line="-412"/>
+        <source>Sound</source>
+        <translation>サウンド</translation>
+    </message>
+    <message>
+        <location line="+53"/>
+        <source>Board</source>
+        <translation>盤面</translation>
+    </message>
+    <message>
+        <location line="+121"/>
+        <source>New %1 by %1 board</source>
+        <translation>新しい %1×%1 の盤面</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+59"/>
+        <source>Solved in %n move(s)</source>
+        <translation>
+            <numerusform>%n 手で完成</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+173"/>
+        <source>Moves: %1</source>
+        <translation>手数: %1</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,248 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pt_BR">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <location filename="../src/main.cpp" line="+13"/>
+        <source>Usage: slide-puzzle [--help | --version]
+
+A sliding-tile puzzle for one player: slide the numbered tiles back into order.
+
+  Start             deal the tiles
+  left click        slide a tile beside the empty cell into it
+  arrow keys        slide the tile beside the empty cell that way
+  Tab, Space        move the focus between the buttons, press the focused one
+  D                 set the move counter back to 0
+  Options, or a right click: board size (3x3 to 8x8) and sound
+
+A screen reader reads each tile as a button named by its number.
+
+Settings: an installed copy keeps them in
+  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
+first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+run from its build folder keeps them in slide-puzzle.ini beside the program.
+
+Any other argument is ignored. More in the manual: man 6 slide-puzzle
+</source>
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
+        <translation>Uso: slide-puzzle [--help | --version]
+
+Um jogo do quinze para um jogador: deslize as peças numeradas até que voltem
+à ordem.
+
+  Jogar             embaralha as peças
+  clique esquerdo   desliza para a casa vazia uma peça ao lado dela
+  setas             deslizam nessa direção a peça ao lado da casa vazia
+  Tab, Espaço       movem o foco entre os botões, pressionam o que tem o foco
+  D                 zera o contador de jogadas
+  Opções, ou um clique direito: tamanho do tabuleiro (3x3 a 8x8) e som
+
+Um leitor de tela lê cada peça como um botão com o seu número.
+
+Configurações: uma cópia instalada as guarda em
+  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
+arquivo criado primeiro a partir de /etc/xdg/slide-puzzle/slide-puzzle.ini,
+se existir; uma cópia executada da sua pasta de compilação as guarda em
+slide-puzzle.ini, ao lado do programa.
+
+Qualquer outro argumento é ignorado. Mais no manual: man 6 slide-puzzle
+</translation>
+    </message>
+</context>
+<context>
+    <name>Errors</name>
+    <message>
+        <location filename="../src/Ini_U.cpp" line="+41"/>
+        <source>Unable to write to the settings file: %1</source>
+        <translation>Não foi possível escrever no arquivo de configurações: %1</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+34"/>
+        <source>the X display (DISPLAY is not set)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
+        <translation>a tela X (DISPLAY não está definida)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the X display &quot;%1&quot; (DISPLAY)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the display&apos;s name (&quot;:0&quot;).</extracomment>
+        <translation>a tela X “%1” (DISPLAY)</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>the Wayland display &quot;wayland-0&quot; (WAYLAND_DISPLAY is not set)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
+        <translation>a tela Wayland “wayland-0” (WAYLAND_DISPLAY não está definida)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the Wayland display &quot;%1&quot; (WAYLAND_DISPLAY)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the display&apos;s name (&quot;wayland-1&quot;).</extracomment>
+        <translation>a tela Wayland “%1” (WAYLAND_DISPLAY)</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session, or on a virtual screen with &quot;xvfb-run -a %1&quot;</source>
+        <translation>nenhuma tela onde abrir a janela: nem DISPLAY nem WAYLAND_DISPLAY está definida; inicie o jogo a partir de uma sessão de desktop, ou em uma tela virtual com “xvfb-run -a %1”</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>%1=&quot;%2&quot; ignored: %3</source>
+        <translation>%1=&quot;%2&quot; ignorada: %3</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>a scale factor lies between 0.25 and 8</source>
+        <translation>um fator de escala fica entre 0,25 e 8</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>the scale factors together lie between 0.25 and 8</source>
+        <translation>os fatores de escala juntos ficam entre 0,25 e 8</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>with the scale factors, a font DPI lies between 24 and 768</source>
+        <translation>com os fatores de escala, o DPI da fonte fica entre 24 e 768</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <location line="+10"/>
+        <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the toolkit&apos;s platform plugin (&quot;eglfs&quot;).</extracomment>
+        <translation>uma tela pela plataforma “%1” (QT_QPA_PLATFORM)</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <source>%1 or %2</source>
+        <extracomment>Two of the displays that complete &quot;cannot open %1&quot; (&quot;the X display ... or the Wayland display ...&quot;); %1 may itself be two joined so.</extracomment>
+        <translation>%1 ou %2</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>cannot open %1</source>
+        <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
+        <translation>não foi possível abrir %1</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/ErrorBox.cpp" line="+27"/>
+        <source>Unknown error</source>
+        <translation>Erro desconhecido</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
+        <source>Unable to write to %s</source>
+        <translation>Não foi possível escrever em %s</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/Windows.cpp" line="+36"/>
+        <source>Cannot find the path of the executable</source>
+        <translation>Não foi possível encontrar o caminho do executável</translation>
+    </message>
+</context>
+<context>
+    <name>SlideWindow</name>
+    <message>
+        <location filename="../src/Slide1.cpp" line="+42"/>
+        <source>row %1, column %2</source>
+        <translation>linha %1, coluna %2</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Slide Puzzle</source>
+        <translation>Jogo do Quinze</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>&amp;3x3</source>
+        <translation>&amp;3x3</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;4x4</source>
+        <translation>&amp;4x4</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;5x5</source>
+        <translation>&amp;5x5</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;6x6</source>
+        <translation>&amp;6x6</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;7x7</source>
+        <translation>&amp;7x7</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;8x8</source>
+        <translation>&amp;8x8</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Save</source>
+        <translation>&amp;Salvar</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Open</source>
+        <comment>menu item</comment>
+        <extracomment>A menu item: open a saved game (the verb).</extracomment>
+        <translation>Abrir</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Start</source>
+        <comment>button that deals</comment>
+        <extracomment>The button that deals the tiles for a new game (the verb). At most about 39 pixels of text beside its picture: &quot;make test&quot; measures it (test_translate).</extracomment>
+        <translation>Jogar</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Options</source>
+        <comment>button that opens the menu</comment>
+        <extracomment>The button that opens the menu of board sizes and sound. At most about 59 pixels of text: &quot;make test&quot; measures it (test_translate).</extracomment>
+        <translation>Opções</translation>
+    </message>
+    <message>
+        <location line="+383"/>
+        <source>empty</source>
+        <comment>the empty cell</comment>
+        <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
+        <translation>vazia</translation>
+    </message>
+    <message>
+        <location line="-412"/>
+        <source>Sound</source>
+        <translation>Som</translation>
+    </message>
+    <message>
+        <location line="+53"/>
+        <source>Board</source>
+        <translation>Tabuleiro</translation>
+    </message>
+    <message>
+        <location line="+121"/>
+        <source>New %1 by %1 board</source>
+        <translation>Novo tabuleiro de %1 por %1</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+59"/>
+        <source>Solved in %n move(s)</source>
+        <translation>
+            <numerusform>Resolvido em %n jogada</numerusform>
+            <numerusform>Resolvido em %n jogadas</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+173"/>
+        <source>Moves: %1</source>
+        <translation>Jogadas: %1</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,249 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="uk_UA">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <location filename="../src/main.cpp" line="+13"/>
+        <source>Usage: slide-puzzle [--help | --version]
+
+A sliding-tile puzzle for one player: slide the numbered tiles back into order.
+
+  Start             deal the tiles
+  left click        slide a tile beside the empty cell into it
+  arrow keys        slide the tile beside the empty cell that way
+  Tab, Space        move the focus between the buttons, press the focused one
+  D                 set the move counter back to 0
+  Options, or a right click: board size (3x3 to 8x8) and sound
+
+A screen reader reads each tile as a button named by its number.
+
+Settings: an installed copy keeps them in
+  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
+first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+run from its build folder keeps them in slide-puzzle.ini beside the program.
+
+Any other argument is ignored. More in the manual: man 6 slide-puzzle
+</source>
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
+        <translation>Використання: slide-puzzle [--help | --version]
+
+Гра «П’ятнашки» для одного гравця: пересувайте пронумеровані фішки, доки
+вони знову не стануть по порядку.
+
+  Грай              перемішати фішки
+  клацання лівою    пересунути в порожню клітинку сусідню з нею фішку
+  стрілки           пересунути в цьому напрямку фішку біля порожньої клітинки
+  Tab, Пробіл       переводити фокус між кнопками, натиснути кнопку у фокусі
+  D                 скинути лічильник ходів на 0
+  Меню або клацання правою кнопкою: розмір поля (від 3x3 до 8x8) і звук
+
+Програма читання з екрана називає кожну фішку кнопкою з її номером.
+
+Налаштування: встановлена копія зберігає їх у
+  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
+який спершу створюється з /etc/xdg/slide-puzzle/slide-puzzle.ini, якщо він
+є; копія, запущена зі своєї теки збирання, зберігає їх у slide-puzzle.ini
+поруч із програмою.
+
+Усі інші аргументи ігноруються. Докладніше в посібнику: man 6 slide-puzzle
+</translation>
+    </message>
+</context>
+<context>
+    <name>Errors</name>
+    <message>
+        <location filename="../src/Ini_U.cpp" line="+41"/>
+        <source>Unable to write to the settings file: %1</source>
+        <translation>Не вдається записати файл налаштувань: %1</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+34"/>
+        <source>the X display (DISPLAY is not set)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
+        <translation>X-дисплей (змінну DISPLAY не задано)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the X display &quot;%1&quot; (DISPLAY)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the display&apos;s name (&quot;:0&quot;).</extracomment>
+        <translation>X-дисплей «%1» (DISPLAY)</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>the Wayland display &quot;wayland-0&quot; (WAYLAND_DISPLAY is not set)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
+        <translation>Wayland-дисплей «wayland-0» (змінну WAYLAND_DISPLAY не задано)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the Wayland display &quot;%1&quot; (WAYLAND_DISPLAY)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the display&apos;s name (&quot;wayland-1&quot;).</extracomment>
+        <translation>Wayland-дисплей «%1» (WAYLAND_DISPLAY)</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session, or on a virtual screen with &quot;xvfb-run -a %1&quot;</source>
+        <translation>немає дисплея, на якому відкрити вікно: не задано ні DISPLAY, ні WAYLAND_DISPLAY; запустіть гру із сеансу робочого столу або на віртуальному екрані командою «xvfb-run -a %1»</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>%1=&quot;%2&quot; ignored: %3</source>
+        <translation>%1=&quot;%2&quot; проігноровано: %3</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>a scale factor lies between 0.25 and 8</source>
+        <translation>коефіцієнт масштабу має бути від 0,25 до 8</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>the scale factors together lie between 0.25 and 8</source>
+        <translation>коефіцієнти масштабу разом мають бути від 0,25 до 8</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>with the scale factors, a font DPI lies between 24 and 768</source>
+        <translation>з урахуванням коефіцієнтів масштабу DPI шрифту має бути від 24 до 768</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <location line="+10"/>
+        <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
+        <extracomment>Completes &quot;cannot open %1&quot;; %1 is the toolkit&apos;s platform plugin (&quot;eglfs&quot;).</extracomment>
+        <translation>дисплей через платформу «%1» (QT_QPA_PLATFORM)</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <source>%1 or %2</source>
+        <extracomment>Two of the displays that complete &quot;cannot open %1&quot; (&quot;the X display ... or the Wayland display ...&quot;); %1 may itself be two joined so.</extracomment>
+        <translation>%1 або %2</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>cannot open %1</source>
+        <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
+        <translation>не вдається відкрити %1</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/ErrorBox.cpp" line="+27"/>
+        <source>Unknown error</source>
+        <translation>Невідома помилка</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
+        <source>Unable to write to %s</source>
+        <translation>Не вдається записати до %s</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/Windows.cpp" line="+36"/>
+        <source>Cannot find the path of the executable</source>
+        <translation>Не вдається знайти шлях до виконуваного файлу</translation>
+    </message>
+</context>
+<context>
+    <name>SlideWindow</name>
+    <message>
+        <location filename="../src/Slide1.cpp" line="+42"/>
+        <source>row %1, column %2</source>
+        <translation>рядок %1, стовпчик %2</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Slide Puzzle</source>
+        <translation>П’ятнашки</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>&amp;3x3</source>
+        <translation>&amp;3x3</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;4x4</source>
+        <translation>&amp;4x4</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;5x5</source>
+        <translation>&amp;5x5</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;6x6</source>
+        <translation>&amp;6x6</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;7x7</source>
+        <translation>&amp;7x7</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;8x8</source>
+        <translation>&amp;8x8</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Save</source>
+        <translation>&amp;Зберегти</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Open</source>
+        <comment>menu item</comment>
+        <extracomment>A menu item: open a saved game (the verb).</extracomment>
+        <translation>Відкрити</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Start</source>
+        <comment>button that deals</comment>
+        <extracomment>The button that deals the tiles for a new game (the verb). At most about 39 pixels of text beside its picture: &quot;make test&quot; measures it (test_translate).</extracomment>
+        <translation>Грай</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Options</source>
+        <comment>button that opens the menu</comment>
+        <extracomment>The button that opens the menu of board sizes and sound. At most about 59 pixels of text: &quot;make test&quot; measures it (test_translate).</extracomment>
+        <translation>Меню</translation>
+    </message>
+    <message>
+        <location line="+383"/>
+        <source>empty</source>
+        <comment>the empty cell</comment>
+        <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
+        <translation>порожньо</translation>
+    </message>
+    <message>
+        <location line="-412"/>
+        <source>Sound</source>
+        <translation>Звук</translation>
+    </message>
+    <message>
+        <location line="+53"/>
+        <source>Board</source>
+        <translation>Ігрове поле</translation>
+    </message>
+    <message>
+        <location line="+121"/>
+        <source>New %1 by %1 board</source>
+        <translation>Нове поле %1 на %1</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+59"/>
+        <source>Solved in %n move(s)</source>
+        <translation>
+            <numerusform>Розв’язано за %n хід</numerusform>
+            <numerusform>Розв’язано за %n ходи</numerusform>
+            <numerusform>Розв’язано за %n ходів</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+173"/>
+        <source>Moves: %1</source>
+        <translation>Ходів: %1</translation>
+    </message>
+</context>
+</TS>
