@@ -326,6 +326,72 @@ TEST_F(IniFileTest, AWriteCutShortLeavesTheOldFileWhole) {
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator()), 1);
 }
 
+// A file with a second name is written in place; a write that does not fit (the disk, or
+// here the process's file size limit, has room for no byte more) is refused before the
+// file is touched: room for the longer text is set aside past its end first. Both names
+// keep every byte.
+TEST_F(IniFileTest, AWriteThatDoesNotFitAFileWithASecondNameLeavesItByteForByte) {
+    std::string comments;
+    for (int i = 0; i < 2000; ++i)
+        comments += "; line " + std::to_string(i) + " of what the player wrote\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a small file", "[Options]\nSlide Size=4\n" + comments.substr(0, 8000) + "[Last]\nk=v\n"},
+        {"a file over 64 KiB", "[Options]\nSlide Size=4\n" + comments + "[Last]\nk=v\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(Path(), c.text);
+        const fs::path second = Dir() / "second.ini";
+        fs::create_hard_link(Path(), second);
+        {
+            FileSizeCap cap(c.text.size());
+            ExpectWriteError([&] { Ini().WriteString("Options", "Slide Size", "1234567"); });
+            ExpectWriteError([&] {
+                Ini().WriteKeys({{"Last", "k", "a longer value"}, {"New", "Key", "1"}});
+            });
+        }
+        EXPECT_TRUE(ReadAll(Path()) == c.text) << "the file was changed";
+        EXPECT_TRUE(ReadAll(second) == c.text);
+        EXPECT_EQ(Listing(Dir()), (std::vector<std::string>{"second.ini", "settings.ini"}));
+        fs::remove(second);
+    }
+}
+
+// A new file made under its own name (the temporary file's name would be too long) whose
+// write fails leaves nothing behind, also where the file system makes no unnamed files and
+// the file has its name from the start.
+TEST_F(IniFileTest, ANewFileWhoseWriteFailsLeavesNothing) {
+    const fs::path file = Dir() / (std::string(250, 'n') + ".ini");
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
+        const int code = RunInChild([&] {
+            if (!unnamed && !RefuseUnnamedFiles()) return 100;
+            {
+                FileSizeCap cap(4096);
+                try {
+                    TIniFile(file.string()).WriteString("Options", "Long", std::string(65536, 'v'));
+                    return 1;
+                } catch (const Exception&) {
+                }
+            }
+            if (!Listing(Dir()).empty()) return 2;
+            try {
+                TIniFile(file.string()).WriteInteger("Options", "Slide Size", 6);
+            } catch (const Exception&) {
+                return 3;
+            }
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << "1: the write went through, 2: a file was left, 3: refused";
+        const std::string text = ReadAll(file);
+        EXPECT_TRUE(text == "[Options]\nSlide Size=6\n") << text.size() << " bytes";
+        fs::remove(file);
+    }
+}
+
 TEST_F(IniFileTest, ReplacingTheFileKeepsItsPermissions) {
     WriteAll(Path(), "[A]\nk=1\n");
     const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;

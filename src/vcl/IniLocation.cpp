@@ -129,9 +129,11 @@ bool MakeFolders(const std::string& Folder) {
 }
 
 bool MayFollowLink(const struct stat& Link, const struct stat& Folder, uid_t Player) {
-    // Only its owner (and root) can put a link in a folder no one else may write.
-    if ((Folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-    return Link.st_uid == Player || Link.st_uid == 0 || Link.st_uid == Folder.st_uid;
+    if (Link.st_uid == Player || Link.st_uid == 0) return true;
+    // Another user's folder is his to fill, whatever its mode; in the player's or root's,
+    // only its owner (and root) can put a link where no one else may write.
+    const bool trustedFolder = Folder.st_uid == Player || Folder.st_uid == 0;
+    return trustedFolder && (Folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 namespace {

@@ -67,10 +67,12 @@ Location Locate(const std::string& Beside, const Environment& Env);
 // Makes the folders of a path that are missing, each for this user alone.
 bool MakeFolders(const std::string& Folder);
 
-// Whether a symbolic link (what lstat says of it) in a folder (what stat says of it) may
-// be followed by the user Player. In a folder that others may write, a link is followed
-// only when it belongs to that user, to root or to the folder's owner: another user's link
-// must not lead the player's program to rewrite the player's own files.
+// Whether a symbolic link (what fstat says of it) in a folder (what fstat says of it) may
+// be followed by the user Player. A link of that user's or root's is followed anywhere.
+// Another's only in a folder of that user's or root's that no one else may write (where
+// only they could have put it): a folder that others may write, or one that another user
+// owns (which is his to fill, whatever its mode), holds links that must not lead the
+// player's program to rewrite the player's own files.
 bool MayFollowLink(const struct stat& Link, const struct stat& Folder, uid_t Player);
 
 enum class WalkResult { Found, Refused, Failed };
