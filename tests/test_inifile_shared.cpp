@@ -9,14 +9,21 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -760,42 +767,119 @@ TEST_F(SharedTest, AWriteThroughALinkMakesAndTakesOnlyFilesNamedAfterTheSettings
     }
 }
 
+// This process stops at each call of Nr until another process lets it go on: the
+// listener for that other process, or -1.
+int StopAtSyscall(long Nr) {
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(Nr), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+    return static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
+                                      SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
+
+// A descriptor passed between processes over a Unix socket.
+bool SendFd(int Socket, int Fd) {
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = room;
+    message.msg_controllen = sizeof room;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &Fd, sizeof(int));
+    return ::sendmsg(Socket, &message, 0) == 1;
+}
+
+int ReceiveFd(int Socket) {
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = room;
+    message.msg_controllen = sizeof room;
+    if (::recvmsg(Socket, &message, 0) != 1) return -1;
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (!header || header->cmsg_type != SCM_RIGHTS) return -1;
+    int fd = -1;
+    std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
+    return fd;
+}
+
 // Where the file system makes no unnamed files, a temporary file has its name before its
-// writer can lock it. Another instance's cleanup (each sweep a new run's first look at the
-// folder) that comes in between must not take the file from under the write: no write is
-// refused for it, and nothing is left.
+// writer can lock it. Other instances' cleanups (each a new run's first look at the
+// folder) that come in between, at the very instant the writer takes a lock, must not take
+// the file from under the write: no write is refused, each lands, and nothing is left.
 TEST_F(SharedTest, WithoutUnnamedFilesTheCleanupNeverTakesAWritersFile) {
     const fs::path settings = Dir() / "settings.ini";
     WriteAll(settings, "[Options]\nSlide Size=5\n");
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+    constexpr int Writes = 20;
     const pid_t writer = fork();
     if (writer == 0) {
         if (!RefuseUnnamedFiles()) _exit(100);
+        const int listener = StopAtSyscall(SYS_flock);
+        if (listener < 0 || !SendFd(sockets[1], listener)) _exit(100);
+        ::close(listener);
         int refused = 0;
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < Writes; ++i) {
             try {
                 TIniFile(settings.string()).WriteInteger("Keys", "W", i);
             } catch (const Exception&) {
                 ++refused;
             }
         }
-        _exit(std::min(refused, 99));
+        _exit(refused);
     }
     ASSERT_GT(writer, 0);
+    IniStore::UniqueFd listener(ReceiveFd(sockets[0]));
+    ::close(sockets[0]);
+    ::close(sockets[1]);
     IniStore::UniqueFd folder(::open(Dir().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(folder);
+    // At each lock the writer takes while a temporary file stands in the folder, a
+    // cleanup: ten of them.
     int sweeps = 0, status = 0;
-    while (::waitpid(writer, &status, WNOHANG) == 0) {
-        RunInChild([&] {
-            IniStore::RemoveLeftovers(folder.Get(), "settings.ini", "settings.ini", false);
-            return 0;
-        });
-        ++sweeps;
+    for (;;) {
+        pollfd wait{listener.Get(), POLLIN, 0};
+        if (!listener || ::poll(&wait, 1, 100) < 0 || (wait.revents & (POLLHUP | POLLERR))) break;
+        if (!(wait.revents & POLLIN)) continue;
+        seccomp_notif call{};
+        if (::ioctl(listener.Get(), SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) continue;
+        const std::vector<std::string> names = Listing(Dir());
+        if (sweeps < 10 && std::any_of(names.begin(), names.end(), [](const std::string& Name) {
+                return Name.starts_with("settings.ini.tmp.");
+            })) {
+            RunInChild([&] {
+                IniStore::RemoveLeftovers(folder.Get(), "settings.ini", "settings.ini", false);
+                return 0;
+            });
+            ++sweeps;
+        }
+        seccomp_notif_resp goOn{};
+        goOn.id = call.id;
+        goOn.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        ::ioctl(listener.Get(), SECCOMP_IOCTL_NOTIF_SEND, &goOn);
     }
-    std::printf("%d sweeps\n", sweeps);
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(sweeps, 10);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "writes refused (100: no filter)";
     EXPECT_EQ(Listing(Dir()), std::vector<std::string>{"settings.ini"});
-    EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=5\n\n[Keys]\nW=1999\n");
+    EXPECT_EQ(ReadAll(settings),
+              "[Options]\nSlide Size=5\n\n[Keys]\nW=" + std::to_string(Writes - 1) + "\n");
 }
 
 // Our own temporary files left by writes cut short go with the next write, unless a
