@@ -312,7 +312,9 @@ TEST_F(IniWriteTest, AFileThatGrewSinceItsSizeWasTakenIsNotTakenAsWhole) {
 }
 
 // How many times a file named Name was put in place in the folder an inotify watch looks
-// at (IN_MOVED_TO), since the last call.
+// at (IN_MOVED_TO), since the last call. The watch must take IN_MOVED_FROM too: inotify
+// merges an event with an unread one just like it before it, and the temporary file's
+// name, another each time, stands between two renames onto the same name.
 int RenamesOnto(int Watch, const std::string& Name) {
     int renames = 0;
     alignas(inotify_event) char buffer[4096];
@@ -362,7 +364,8 @@ TEST_F(IniWriteTest, SeveralKeysAreOneChangeOfTheFile) {
             const ino_t inode = StatOf(Path()).st_ino;
             IniStore::UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
             ASSERT_TRUE(watch);
-            ASSERT_GE(::inotify_add_watch(watch.Get(), Dir().c_str(), IN_MOVED_TO), 0);
+            ASSERT_GE(::inotify_add_watch(watch.Get(), Dir().c_str(), IN_MOVED_FROM | IN_MOVED_TO),
+                      0);
             TIniFile(Path().string()).WriteKeys(keys);
             const std::string written = ReadAll(Path());
             EXPECT_TRUE(written == ReadAll(separate)) << "not what separate writes give";
