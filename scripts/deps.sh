@@ -19,6 +19,8 @@ PKGS="$PKGS lintian"
 # Translations: lupdate/lrelease, the toolkit's own texts in each language, the locales
 # the tests run under, and msgfmt for the desktop entry and the metainfo.
 PKGS="$PKGS qt6-l10n-tools qt6-translations-l10n locales-all gettext"
+# The C library's own texts (an error's cause in the player's language).
+PKGS="$PKGS libc-l10n"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi

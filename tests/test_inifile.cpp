@@ -3,6 +3,7 @@
 #include "FileUtil.h"
 #include "vcl/IniFiles.h"
 #include "vcl/IniText.h" // IniMaxLine
+#include "vcl/Translate.h"
 #include <climits>
 #include <csignal>
 #include <filesystem>
@@ -28,15 +29,19 @@ class IniFileTest : public ::testing::Test {
     fs::path Dir() const { return dir.Path(); }
     fs::path Path() const { return Dir() / "settings.ini"; }
     TIniFile Ini() const { return TIniFile(Path().string()); }
-    String WriteError() const { return "Unable to write to " + Path().string(); }
+    // The message of a write refused for Cause (the C library's text for the error).
+    String WriteError(const char* Cause) const {
+        return "Unable to write to " + Path().string() + ": " + Cause;
+    }
 
-    // Runs Write and expects it to fail with the settings file's path in the message.
-    template <typename F> void ExpectWriteError(F Write) {
+    // Runs Write and expects it to fail with the settings file's path and the cause in the
+    // message.
+    template <typename F> void ExpectWriteError(F Write, const char* Cause) {
         try {
             Write();
             ADD_FAILURE() << "the write did not fail";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), WriteError());
+            EXPECT_EQ(e.Message(), WriteError(Cause));
         }
     }
 
@@ -242,7 +247,7 @@ TEST_F(IniFileTest, RefusesTextsThatWouldNotReadBackAsWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section + " / " + c.key + " / " + c.value);
-        ExpectWriteError([&] { Ini().WriteString(c.section, c.key, c.value); });
+        ExpectWriteError([&] { Ini().WriteString(c.section, c.key, c.value); }, "Invalid argument");
     }
     EXPECT_EQ(ReadAll(Path()), original);
 }
@@ -250,7 +255,7 @@ TEST_F(IniFileTest, RefusesTextsThatWouldNotReadBackAsWritten) {
 TEST_F(IniFileTest, AWriteThatCannotBeMadeThrowsWithThePath) {
     // The settings path taken by a folder.
     fs::create_directory(Path());
-    ExpectWriteError([&] { Ini().WriteInteger("Options", "Slide Size", 4); });
+    ExpectWriteError([&] { Ini().WriteInteger("Options", "Slide Size", 4); }, "Is a directory");
     EXPECT_TRUE(fs::is_directory(Path()));
     EXPECT_EQ(Ini().ReadInteger("Options", "Slide Size", 3), 3);
 
@@ -258,7 +263,7 @@ TEST_F(IniFileTest, AWriteThatCannotBeMadeThrowsWithThePath) {
     fs::remove(Path());
     fs::create_symlink("/dev/zero", Path());
     EXPECT_EQ(Ini().ReadInteger("Options", "Slide Size", 3), 3);
-    ExpectWriteError([&] { Ini().WriteInteger("Options", "Slide Size", 4); });
+    ExpectWriteError([&] { Ini().WriteInteger("Options", "Slide Size", 4); }, "Invalid argument");
 
     // A folder that does not exist.
     TIniFile missing((Dir() / "missing" / "settings.ini").string());
@@ -266,9 +271,33 @@ TEST_F(IniFileTest, AWriteThatCannotBeMadeThrowsWithThePath) {
         missing.WriteInteger("Options", "Slide Size", 4);
         ADD_FAILURE() << "the write did not fail";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Unable to write to " + missing.FileName());
+        EXPECT_EQ(e.Message(),
+                  "Unable to write to " + missing.FileName() + ": No such file or directory");
     }
     EXPECT_FALSE(fs::exists(Dir() / "missing"));
+}
+
+// The cause is given in the player's language where the system has that language's
+// messages, as the rest of the message is.
+TEST_F(IniFileTest, TheCauseIsInThePlayersLanguage) {
+    fs::create_directory(Path());
+    const struct {
+        const char *language, *message;
+    } cases[] = {{"de", "Schreiben in %1 nicht möglich: Ist ein Verzeichnis"},
+                 {"fr", "Impossible d'écrire dans %1 : est un dossier"},
+                 {"en", "Unable to write to %1: Is a directory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        UseLanguage(c.language);
+        String message;
+        try {
+            Ini().WriteInteger("Options", "Slide Size", 4);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        UseLanguage("en");
+        EXPECT_EQ(message, Format(c.message, {Path().string()}));
+    }
 }
 
 // A file that exists but may not be written is not replaced either, though its folder
@@ -283,7 +312,7 @@ TEST_F(IniFileTest, AWriteProtectedFileRefusesTheWrite) {
             Ini().WriteInteger("Options", "Slide Size", 5);
             return 1;
         } catch (const Exception& e) {
-            return e.Message() == WriteError() ? 0 : 2;
+            return e.Message() == WriteError("Permission denied") ? 0 : 2;
         }
     });
     EXPECT_EQ(code, 0) << "1: the write went through, 2: wrong message";
@@ -318,7 +347,8 @@ TEST_F(IniFileTest, AWriteCutShortLeavesTheOldFileWhole) {
     WriteAll(Path(), original);
     {
         FileSizeCap cap(4096);
-        ExpectWriteError([&] { Ini().WriteString("Options", "Long", std::string(65536, 'v')); });
+        ExpectWriteError([&] { Ini().WriteString("Options", "Long", std::string(65536, 'v')); },
+                         "File too large");
     }
     const std::string after = ReadAll(Path());
     EXPECT_TRUE(after == original) << "the file now holds " << after.size() << " bytes";
@@ -348,10 +378,13 @@ TEST_F(IniFileTest, AWriteThatDoesNotFitAFileWithASecondNameLeavesItByteForByte)
         fs::create_hard_link(Path(), second);
         {
             FileSizeCap cap(c.text.size());
-            ExpectWriteError([&] { Ini().WriteString("Options", "Slide Size", "1234567"); });
-            ExpectWriteError([&] {
-                Ini().WriteKeys({{"Last", "k", "a longer value"}, {"New", "Key", "1"}});
-            });
+            ExpectWriteError([&] { Ini().WriteString("Options", "Slide Size", "1234567"); },
+                             "File too large");
+            ExpectWriteError(
+                [&] {
+                    Ini().WriteKeys({{"Last", "k", "a longer value"}, {"New", "Key", "1"}});
+                },
+                "File too large");
         }
         EXPECT_TRUE(ReadAll(Path()) == c.text) << "the file was changed";
         EXPECT_TRUE(ReadAll(second) == c.text);
@@ -439,7 +472,8 @@ TEST_F(IniFileTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
     // A loop of links leads nowhere: the write is refused and the links stay.
     fs::remove(Dir() / "middle.ini");
     fs::create_symlink(Path(), Dir() / "middle.ini");
-    ExpectWriteError([&] { Ini().WriteBool("Options", "SlideSound", true); });
+    ExpectWriteError([&] { Ini().WriteBool("Options", "SlideSound", true); },
+                     "Too many levels of symbolic links");
     EXPECT_EQ(fs::read_symlink(Dir() / "middle.ini"), Path());
     EXPECT_EQ(fs::read_symlink(Path()), Dir() / "middle.ini");
 }

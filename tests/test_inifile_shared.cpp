@@ -263,7 +263,10 @@ TEST_F(SharedTest, AnotherUsersLinkLeadsNowhere) {
                 return c.follow ? 0 : 2;
             } catch (const Exception& e) {
                 if (c.follow) return 3;
-                return e.Message() == "Unable to write to " + settings.string() ? 0 : 4;
+                return e.Message() ==
+                               "Unable to write to " + settings.string() + ": Permission denied"
+                           ? 0
+                           : 4;
             }
         });
         EXPECT_EQ(code, 0) << "1: read wrong, 2: the write went through, 3: the write was "

@@ -957,8 +957,9 @@ TEST_F(PerUserTest, ARefusedCopyIsReportedWithItsOwnPath) {
     Protect(Install());
     WriteAll(Home() / ".config", "a file where the folder should be");
     GiveAway(Home() / ".config");
-    const std::string expected =
-        "Unable to write to " + (Home() / ".config" / "slide-puzzle" / "game.ini").string();
+    const std::string expected = "Unable to write to " +
+                                 (Home() / ".config" / "slide-puzzle" / "game.ini").string() +
+                                 ": Not a directory";
     EXPECT_EQ(AsPlayer(nullptr,
                        [&] {
                            TIniFile ini(Beside().string());

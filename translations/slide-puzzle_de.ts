@@ -88,8 +88,8 @@ Jedes andere Argument wird ignoriert. Mehr im Handbuch: man 6 slide-puzzle
         <translation>Unbekannter Fehler</translation>
     </message>
     <message>
-        <source>Unable to write to %s</source>
-        <translation>Schreiben in %s nicht möglich</translation>
+        <source>Unable to write to %1: %2</source>
+        <translation>Schreiben in %1 nicht möglich: %2</translation>
     </message>
     <message>
         <source>Cannot find the path of the executable</source>

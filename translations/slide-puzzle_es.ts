@@ -88,8 +88,8 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
         <translation>Error desconocido</translation>
     </message>
     <message>
-        <source>Unable to write to %s</source>
-        <translation>No se puede escribir en %s</translation>
+        <source>Unable to write to %1: %2</source>
+        <translation>No se puede escribir en %1: %2</translation>
     </message>
     <message>
         <source>Cannot find the path of the executable</source>

@@ -89,8 +89,8 @@ man 6 slide-puzzle
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <source>Unable to write to %s</source>
-        <translation>Impossible d&apos;écrire dans %s</translation>
+        <source>Unable to write to %1: %2</source>
+        <translation>Impossible d&apos;écrire dans %1 : %2</translation>
     </message>
     <message>
         <source>Cannot find the path of the executable</source>

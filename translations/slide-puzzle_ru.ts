@@ -87,8 +87,8 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>Неизвестная ошибка</translation>
     </message>
     <message>
-        <source>Unable to write to %s</source>
-        <translation>Не удаётся записать в %s</translation>
+        <source>Unable to write to %1: %2</source>
+        <translation>Не удаётся записать в %1: %2</translation>
     </message>
     <message>
         <source>Cannot find the path of the executable</source>

@@ -5,22 +5,66 @@
 #include "vcl/IniText.h"
 #include "vcl/IniWrite.h"
 #include "vcl/Translate.h"
+#include <cctype>
+#include <cerrno>
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 using namespace IniStore;
 using namespace IniText;
 
 namespace {
 
-[[noreturn]] void WriteFailed(const String& FileName) {
-    // The file's name in place of the printf-style marker the message has always shown.
-    String text = Translate("Errors", "Unable to write to %s");
-    if (const size_t at = text.find("%s"); at != String::npos) text.replace(at, 2, FileName);
-    throw Exception(text);
+// The locale whose messages the C library's texts are taken from: that of the language the
+// program speaks, where the system has it (the environment's own locale when it is of that
+// language, else <language>_<LANGUAGE>.UTF-8), else the environment's. Made again only
+// when the language changes.
+locale_t MessagesLocale() {
+    static String made;
+    static locale_t messages = nullptr;
+    const String language = TranslationLanguage();
+    if (messages && made == language) return messages;
+    if (messages) ::freelocale(messages);
+    made = language;
+    messages = nullptr;
+    std::vector<String> names;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(variable); value && value[0]) {
+            if (String(value).starts_with(language)) names.push_back(value);
+            break;
+        }
+    if (language == "en") names.push_back("C.UTF-8");
+    String upper = language;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    names.push_back(language + "_" + upper + ".UTF-8");
+    names.push_back("");
+    names.push_back("C");
+    for (const String& name : names)
+        if ((messages = ::newlocale(LC_MESSAGES_MASK, name.c_str(), nullptr))) break;
+    return messages;
+}
+
+// The C library's text for Error ("Read-only file system"), in the player's language
+// where the system has it.
+String ErrorText(int Error) {
+    const locale_t messages = MessagesLocale();
+    return messages ? ::strerror_l(Error, messages) : std::to_string(Error);
+}
+
+// A write that failed, and why: Error, the errno that told (EACCES for a file the link
+// rule refused, as the kernel's protected_symlinks would).
+[[noreturn]] void WriteFailed(const String& FileName, int Error = errno) {
+    throw Exception(Format(Translate("Errors", "Unable to write to %1: %2"),
+                           {FileName, ErrorText(Error != 0 ? Error : EIO)}));
 }
 
 bool IsHexDigit(char C, unsigned& Digit) {
@@ -69,7 +113,7 @@ TIniFile::TIniFile(String FileName) : store(std::make_unique<Store>()) {
     seedName = std::move(where.Seed);
     store->Walk = std::move(where.Walk);
     store->OwnName = BaseOf(fileName);
-    // The opening that chose the file is locked, when a non-blocking attempt takes its lock.
+    // The descriptor that chose the file is locked, when a non-blocking flock takes it.
     Resolved& there = where.Found;
     if (there.File &&
         store->FileLock.TryHold(there.Dir.Get(), there.Name, there.File, there.Info)) {
@@ -130,10 +174,10 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
 void TIniFile::WriteKeys(const std::vector<TIniKey>& Keys) {
     if (Keys.empty()) return;
     for (const TIniKey& key : Keys)
-        if (!Storable(Trim(key.Section), Trim(key.Ident), key.Value)) WriteFailed(fileName);
+        if (!Storable(Trim(key.Section), Trim(key.Ident), key.Value)) WriteFailed(fileName, EINVAL);
     // The file a per-user copy starts from is never written, nor a file whose read was
     // refused.
-    if (fileName == seedName || RefusedReads().contains(fileName)) WriteFailed(fileName);
+    if (fileName == seedName || RefusedReads().contains(fileName)) WriteFailed(fileName, EACCES);
     // The old file, open for writing too: one that may not be written is refused, though
     // its folder would take a new one. Usually the locked file serves, found by the
     // constructor's walk: no new walk while that file is still the settings file.

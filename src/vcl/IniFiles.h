@@ -28,7 +28,9 @@ class TIniFile : public TObject {
     // The key's text, or Default when the file, the section or the key is missing.
     String ReadString(const String& Section, const String& Ident, const String& Default) const;
     // Writes the key; the file holds it when the call returns. Throws Exception
-    // "Unable to write to <path>" when the file cannot be written.
+    // "Unable to write to <path>: <why>" when the file cannot be written, the why being the
+    // C library's text for the error ("Read-only file system", "No space left on device",
+    // "Permission denied"), in the player's language where the system has it.
     void WriteString(const String& Section, const String& Ident, const String& Value);
     // Writes every key as one change of the file, whatever its size: one new file put in
     // its place (or one write in place), under one lock, with every guarantee of a single

@@ -30,6 +30,7 @@ bool WriteAt(int Fd, const char* Data, size_t Size, off_t At) {
     while (Size > 0) {
         ssize_t n = ::pwrite(Fd, Data, Size, At);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO; // no progress, and no error said
         if (n <= 0) return false;
         Data += n;
         Size -= static_cast<size_t>(n);
@@ -46,6 +47,7 @@ bool CopyRange(int From, off_t Begin, off_t End, int To, off_t At) {
         if (End >= 0) want = static_cast<size_t>(std::min<off_t>(End - pos, ChunkSize));
         const ssize_t n = ReadAt(From, buffer.get(), want, pos);
         if (n < 0) return false;
+        if (n == 0 && End >= 0) errno = EIO; // shorter than when its pieces were taken
         if (n == 0) return End < 0;
         if (!WriteAt(To, buffer.get(), static_cast<size_t>(n), At + (pos - Begin))) return false;
         pos += n;
@@ -60,8 +62,9 @@ bool ShiftRange(int Fd, off_t Begin, off_t End, off_t Shift) {
     while (Begin < End) {
         const size_t n = static_cast<size_t>(std::min<off_t>(End - Begin, ChunkSize));
         const off_t from = Shift > 0 ? End - static_cast<off_t>(n) : Begin;
-        if (ReadAt(Fd, buffer.get(), n, from) != static_cast<ssize_t>(n) ||
-            !WriteAt(Fd, buffer.get(), n, from + Shift))
+        const ssize_t got = ReadAt(Fd, buffer.get(), n, from);
+        if (got >= 0 && got != static_cast<ssize_t>(n)) errno = EIO; // shorter than it was
+        if (got != static_cast<ssize_t>(n) || !WriteAt(Fd, buffer.get(), n, from + Shift))
             return false;
         if (Shift > 0)
             End -= static_cast<off_t>(n);
@@ -230,7 +233,7 @@ UniqueFd CreateTemp(int Dir, const std::string& Base, mode_t Mode, std::string& 
     return {};
 }
 
-// Whether the entry Name in Dir, of our temporary naming, is a leftover of ours: a plain
+// Whether the entry Name in Dir, of our temporary naming, is a leftover of ours: a regular
 // file of this user's that no writer has locked. The file opened is the one judged,
 // and it is still the one at that name when this answers.
 bool IsOurLeftover(int Dir, const std::string& Name) {
