@@ -402,26 +402,30 @@ bool WriteNewFile(int Dir, const std::string& Name, int Source, const Pieces& Te
     bool locked = false;
     if (file) {
         locked = LockAtOnce(file.Get());
-        if (!WritePieces(Source, Text, file.Get()) || LinkUnnamed(file.Get(), Dir, Name) != 0 ||
-            ::fstat(file.Get(), &MadeInfo) != 0)
-            return false;
-    } else {
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
-        // Named from the start: locked at once, so that another instance waits for the
-        // text, and removed when its write fails.
-        file = UniqueFd(
-            ::openat(Dir, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!file || ::fstat(file.Get(), &MadeInfo) != 0) return false;
-        locked = LockAtOnce(file.Get());
-        if (!WritePieces(Source, Text, file.Get())) {
-            const int e = errno;
-            struct stat there {};
-            if (StatPlain(Dir, Name, there) && SameFile(there, MadeInfo))
-                ::unlinkat(Dir, Name.c_str(), 0);
-            errno = e;
-            return false;
+        if (!WritePieces(Source, Text, file.Get())) return false;
+        if (LinkUnnamed(file.Get(), Dir, Name) == 0) {
+            if (::fstat(file.Get(), &MadeInfo) != 0) return false;
+            NoteMadeHere(MadeInfo);
+            if (locked) Made = std::move(file);
+            return true;
         }
-        ::fstat(file.Get(), &MadeInfo);
+        if (errno != ENOENT) return false; // no /proc to name it by goes on to a named file
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return false;
+    }
+    // Named from the start: locked at once, so that another instance waits for the text,
+    // and removed when its write fails.
+    file = UniqueFd(
+        ::openat(Dir, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!file || ::fstat(file.Get(), &MadeInfo) != 0) return false;
+    locked = LockAtOnce(file.Get());
+    if (!WritePieces(Source, Text, file.Get()) || ::fstat(file.Get(), &MadeInfo) != 0) {
+        const int e = errno;
+        struct stat there {};
+        if (StatPlain(Dir, Name, there) && SameFile(there, MadeInfo))
+            ::unlinkat(Dir, Name.c_str(), 0);
+        errno = e;
+        return false;
     }
     NoteMadeHere(MadeInfo);
     if (locked) Made = std::move(file);
