@@ -125,20 +125,24 @@ def non_utf8_folder(ctx):
 
 class Renames:
     """Counts the files put in place under a name in a folder (inotify's IN_MOVED_TO: a
-    rename onto it), as they happen. IN_MOVED_FROM is watched too: inotify merges an event
-    with an unread one just like it before it, and the temporary file's name, each time
-    another, stands between two renames onto the same name."""
+    rename onto it), and the temporary files made for it (IN_CREATE of "<name>.tmp.*"),
+    as they happen. IN_MOVED_FROM is watched too: inotify merges an event with an unread
+    one just like it before it, and the temporary file's name, each time another, stands
+    between two renames onto the same name."""
 
-    IN_MOVED_FROM, IN_MOVED_TO, IN_NONBLOCK, IN_CLOEXEC = 0x40, 0x80, 0o4000, 0o2000000
+    IN_CREATE, IN_MOVED_FROM, IN_MOVED_TO = 0x100, 0x40, 0x80
+    IN_NONBLOCK, IN_CLOEXEC = 0o4000, 0o2000000
 
     def __init__(self, folder, name):
         libc = ctypes.CDLL(None, use_errno=True)
         self.fd = libc.inotify_init1(self.IN_NONBLOCK | self.IN_CLOEXEC)
         check(self.fd >= 0, "inotify_init1: %s" % os.strerror(ctypes.get_errno()))
-        watched = libc.inotify_add_watch(self.fd, os.fsencode(folder), self.IN_MOVED_FROM | self.IN_MOVED_TO)
+        mask = self.IN_CREATE | self.IN_MOVED_FROM | self.IN_MOVED_TO
+        watched = libc.inotify_add_watch(self.fd, os.fsencode(folder), mask)
         check(watched >= 0, "inotify_add_watch: %s" % os.strerror(ctypes.get_errno()))
         self.name = os.fsencode(name)
-        self.seen = 0
+        self.seen = 0  # renames onto the name
+        self.made = 0  # temporary files made for it
 
     def count(self):
         """The renames onto the name since the watch began."""
@@ -153,7 +157,19 @@ class Renames:
                 name = data[at + 16 : at + 16 + length].rstrip(b"\0")
                 if mask & self.IN_MOVED_TO and name == self.name:
                     self.seen += 1
+                if mask & self.IN_CREATE and name.startswith(self.name + b".tmp."):
+                    self.made += 1
                 at += 16 + length
+
+    def wait(self, what, above, deadline):
+        """Polls until the count what ("seen" or "made") is above the given one; the
+        instant it was seen (time.monotonic), or None past the deadline."""
+        while time.monotonic() < deadline:
+            self.count()
+            if getattr(self, what) > above:
+                return time.monotonic()
+            time.sleep(0.001)
+        return None
 
     def close(self):
         os.close(self.fd)
@@ -204,9 +220,11 @@ def large_file_close(ctx):
 def killed_mid_close(ctx):
     """A 20 MB settings file, the game told to end (SIGTERM) and killed (SIGKILL) at a
     random instant of its close, 12 times: the file holds the old batch or the new, whole,
-    byte for byte; and the next run takes away what a killed write left. The instants are
-    drawn from the length of a close let run to its end; the seed is printed
-    (SLIDE_E2E_SEED replays one)."""
+    byte for byte; and the next run takes away what a killed write left. Half the
+    instants are drawn from the whole close, from the signal to the rename, the other half
+    from the write itself, from the making of the temporary file on; both lengths are
+    taken from a close let run to its end. The seed is printed (SLIDE_E2E_SEED replays
+    one)."""
     seed = int(os.environ.get("SLIDE_E2E_SEED") or random.SystemRandom().randrange(1 << 32))
     print("seed %d" % seed)
     rng = random.Random(seed)
@@ -214,30 +232,41 @@ def killed_mid_close(ctx):
     mine = large_player_file(20 * 1000 * 1000)
     renames = Renames(game.folder, "slide-puzzle.ini")
 
-    def close_from_start(kill_after):
-        """A run to the close; with kill_after, SIGKILL that long after SIGTERM. The
-        file then, and the close's length (to its end, or to the kill)."""
+    def to_the_close():
         game.write_ini(mine)
         start_after_its_write(game, renames)
         check(read_file(game.ini_path) == mine, "the start-up's write changed the file's bytes")
         toggle_sound(game)
         move_window(game, 80, 60)
-        began = time.monotonic()
-        game.proc.send_signal(signal.SIGTERM)
-        if kill_after is None:
-            game.wait_exit()
-        else:
-            time.sleep(kill_after)  # the instant of the kill, not a wait for anything
-            game.proc.kill()
-            game.proc.wait()
-        return read_file(game.ini_path), time.monotonic() - began
+        renames.count()
+        return renames.made, renames.seen
 
     try:
-        new, length = close_from_start(None)
+        # The reference: the close's length to its rename, and its write's.
+        made, seen = to_the_close()
+        began = time.monotonic()
+        game.proc.send_signal(signal.SIGTERM)
+        deadline = began + 60
+        write_began = renames.wait("made", made, deadline)
+        renamed = renames.wait("seen", seen, deadline)
+        check(write_began and renamed, "the close made no temporary file or no rename")
+        game.wait_exit()
+        new = read_file(game.ini_path)
         check(new != mine and value(new, "Options", "SlideSound") == "0", "the close saved nothing")
+        close_length, write_length = renamed - began, renamed - write_began
         outcomes = {"old": 0, "new": 0}
         for round_ in range(12):
-            got, _ = close_from_start(rng.uniform(0, length * 1.2))
+            made, _ = to_the_close()
+            game.proc.send_signal(signal.SIGTERM)
+            if round_ % 2:
+                # Within the write: from the making of its temporary file on.
+                renames.wait("made", made, time.monotonic() + 60)
+                time.sleep(rng.uniform(0, write_length * 1.2))  # the instant, not a wait
+            else:
+                time.sleep(rng.uniform(0, close_length * 1.2))  # the instant, not a wait
+            game.proc.kill()
+            game.proc.wait()
+            got = read_file(game.ini_path)
             check(
                 got in (mine, new),
                 "round %d: the file is neither the old batch nor the new (%d bytes; window keys %s)"
@@ -249,8 +278,8 @@ def killed_mid_close(ctx):
         game.close_and_wait()
         check(listing(game.folder) == ["slide-puzzle", "slide-puzzle.ini"], "left behind: %s" % listing(game.folder))
         print(
-            "a close of %.2f s killed 12 times: %d left the old batch, %d the new, all whole; nothing left after"
-            % (length, outcomes["old"], outcomes["new"])
+            "a close of %.2f s to its rename (its write %.2f s) killed 12 times: %d left the old batch, "
+            "%d the new, all whole; nothing left after" % (close_length, write_length, outcomes["old"], outcomes["new"])
         )
     finally:
         renames.close()
