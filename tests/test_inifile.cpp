@@ -418,6 +418,7 @@ TEST_F(IniFileTest, ANewFileWhoseWriteFailsLeavesNothing) {
             }
             return 0;
         });
+        if (code == 100) continue; // no seccomp filters here to play the other file system
         EXPECT_EQ(code, 0) << "1: the write went through, 2: a file was left, 3: refused";
         const std::string text = ReadAll(file);
         EXPECT_TRUE(text == "[Options]\nSlide Size=6\n") << text.size() << " bytes";

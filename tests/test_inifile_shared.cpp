@@ -847,9 +847,9 @@ TEST_F(SharedTest, WithoutUnnamedFilesTheCleanupNeverTakesAWritersFile) {
         _exit(refused);
     }
     ASSERT_GT(writer, 0);
+    ::close(sockets[1]); // a writer that cannot stop sends nothing, and the read ends
     IniStore::UniqueFd listener(ReceiveFd(sockets[0]));
     ::close(sockets[0]);
-    ::close(sockets[1]);
     IniStore::UniqueFd folder(::open(Dir().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(folder);
     // At each lock the writer takes while a temporary file stands in the folder, a
@@ -877,9 +877,10 @@ TEST_F(SharedTest, WithoutUnnamedFilesTheCleanupNeverTakesAWritersFile) {
         ::ioctl(listener.Get(), SECCOMP_IOCTL_NOTIF_SEND, &goOn);
     }
     ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-    EXPECT_EQ(sweeps, 10);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "writes refused (100: no filter)";
+    if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no seccomp filters here";
+    EXPECT_EQ(sweeps, 10);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "writes refused";
     EXPECT_EQ(Listing(Dir()), std::vector<std::string>{"settings.ini"});
     EXPECT_EQ(ReadAll(settings),
               "[Options]\nSlide Size=5\n\n[Keys]\nW=" + std::to_string(Writes - 1) + "\n");
