@@ -26,6 +26,8 @@ PKGS="$PKGS qt6-l10n-tools qt6-tools-dev qt6-translations-l10n locales-all gette
 PKGS="$PKGS fonts-noto-cjk"
 # GNOME's dark style as Qt programs get it (the GTK platform theme), for the colour tests.
 PKGS="$PKGS qt6-gtk-platformtheme"
+# The C library's own texts (an error's cause in the player's language).
+PKGS="$PKGS libc-l10n"
 if [ "$1" = "bench" ]; then
   PKGS="$PKGS sgt-puzzles gnome-taquin x11-apps libxdamage-dev dbus-daemon"
 fi

@@ -1,13 +1,20 @@
 #pragma once
 // Files and processes for the settings file tests.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -51,6 +58,53 @@ inline int RunUnprivileged(const std::function<int()>& Body) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 100;
         return Body();
     });
+}
+
+// From now on, in this process and all its threads, the system call Nr fails with Error,
+// or kills the process when Error is 0; with Arg, only when that argument (its low 32
+// bits) has every bit of Bits set. For a child process that plays a system without some
+// feature, or that must never make some call.
+inline bool RefuseSyscall(long Nr, int Error, int Arg = -1, std::uint32_t Bits = 0) {
+#if defined(__x86_64__)
+    constexpr std::uint32_t Arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t Arch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    const std::uint32_t action =
+        Error == 0 ? SECCOMP_RET_KILL_PROCESS
+                   : SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(Error) & SECCOMP_RET_DATA);
+    const std::uint32_t argLow =
+        static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * (Arg < 0 ? 0 : Arg));
+    std::vector<sock_filter> code = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(Nr), 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    if (Arg >= 0) {
+        code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argLow));
+        code.push_back(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, Bits));
+        code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Bits, 1, 0));
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    }
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+    sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) ==
+               0;
+}
+
+// A system without unnamed files (O_TMPFILE), as some file systems are, for this process.
+inline bool RefuseUnnamedFiles() {
+    constexpr std::uint32_t unnamed = 020000000; // __O_TMPFILE, without O_DIRECTORY
+#ifdef SYS_open
+    if (!RefuseSyscall(SYS_open, EOPNOTSUPP, 1, unnamed)) return false;
+#endif
+    return RefuseSyscall(SYS_openat, EOPNOTSUPP, 2, unnamed);
 }
 
 // A scratch folder of the test's own under $TMPDIR, removed with everything in it when it

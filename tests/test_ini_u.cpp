@@ -102,7 +102,7 @@ TEST_F(SettingsTest, ReadsTheFilesTextsAsNumbers) {
 
 TEST_F(SettingsTest, AFailedWriteReachesTheCallerAndTheObjectIsReleased) {
     fs::create_directory(path); // the settings path cannot be a file now
-    const std::string expected = "Unable to write to " + path.string();
+    const std::string expected = "Unable to write to " + path.string() + ": Is a directory";
     for (int i = 0; i < 2; ++i) {
         try {
             if (i == 0)

@@ -3,6 +3,7 @@
 #include "FileUtil.h"
 #include "vcl/IniFiles.h"
 #include "vcl/IniText.h" // IniMaxLine
+#include "vcl/Translate.h"
 #include <climits>
 #include <csignal>
 #include <filesystem>
@@ -28,15 +29,19 @@ class IniFileTest : public ::testing::Test {
     fs::path Dir() const { return dir.Path(); }
     fs::path Path() const { return Dir() / "settings.ini"; }
     TIniFile Ini() const { return TIniFile(Path().string()); }
-    String WriteError() const { return "Unable to write to " + Path().string(); }
+    // The message of a write refused for Cause (the C library's text for the error).
+    String WriteError(const char* Cause) const {
+        return "Unable to write to " + Path().string() + ": " + Cause;
+    }
 
-    // Runs Write and expects it to fail with the settings file's path in the message.
-    template <typename F> void ExpectWriteError(F Write) {
+    // Runs Write and expects it to fail with the settings file's path and the cause in the
+    // message.
+    template <typename F> void ExpectWriteError(F Write, const char* Cause) {
         try {
             Write();
             ADD_FAILURE() << "the write did not fail";
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), WriteError());
+            EXPECT_EQ(e.Message(), WriteError(Cause));
         }
     }
 
@@ -242,7 +247,7 @@ TEST_F(IniFileTest, RefusesTextsThatWouldNotReadBackAsWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section + " / " + c.key + " / " + c.value);
-        ExpectWriteError([&] { Ini().WriteString(c.section, c.key, c.value); });
+        ExpectWriteError([&] { Ini().WriteString(c.section, c.key, c.value); }, "Invalid argument");
     }
     EXPECT_EQ(ReadAll(Path()), original);
 }
@@ -250,7 +255,7 @@ TEST_F(IniFileTest, RefusesTextsThatWouldNotReadBackAsWritten) {
 TEST_F(IniFileTest, AWriteThatCannotBeMadeThrowsWithThePath) {
     // The settings path taken by a folder.
     fs::create_directory(Path());
-    ExpectWriteError([&] { Ini().WriteInteger("Options", "Slide Size", 4); });
+    ExpectWriteError([&] { Ini().WriteInteger("Options", "Slide Size", 4); }, "Is a directory");
     EXPECT_TRUE(fs::is_directory(Path()));
     EXPECT_EQ(Ini().ReadInteger("Options", "Slide Size", 3), 3);
 
@@ -258,7 +263,7 @@ TEST_F(IniFileTest, AWriteThatCannotBeMadeThrowsWithThePath) {
     fs::remove(Path());
     fs::create_symlink("/dev/zero", Path());
     EXPECT_EQ(Ini().ReadInteger("Options", "Slide Size", 3), 3);
-    ExpectWriteError([&] { Ini().WriteInteger("Options", "Slide Size", 4); });
+    ExpectWriteError([&] { Ini().WriteInteger("Options", "Slide Size", 4); }, "Invalid argument");
 
     // A folder that does not exist.
     TIniFile missing((Dir() / "missing" / "settings.ini").string());
@@ -266,9 +271,33 @@ TEST_F(IniFileTest, AWriteThatCannotBeMadeThrowsWithThePath) {
         missing.WriteInteger("Options", "Slide Size", 4);
         ADD_FAILURE() << "the write did not fail";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Unable to write to " + missing.FileName());
+        EXPECT_EQ(e.Message(),
+                  "Unable to write to " + missing.FileName() + ": No such file or directory");
     }
     EXPECT_FALSE(fs::exists(Dir() / "missing"));
+}
+
+// The cause is given in the player's language where the system has that language's
+// messages, as the rest of the message is.
+TEST_F(IniFileTest, TheCauseIsInThePlayersLanguage) {
+    fs::create_directory(Path());
+    const struct {
+        const char *language, *message;
+    } cases[] = {{"de", "Schreiben in %1 nicht möglich: Ist ein Verzeichnis"},
+                 {"fr", "Impossible d'écrire dans %1 : est un dossier"},
+                 {"en", "Unable to write to %1: Is a directory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        UseLanguage(c.language);
+        String message;
+        try {
+            Ini().WriteInteger("Options", "Slide Size", 4);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        UseLanguage("en");
+        EXPECT_EQ(message, Format(c.message, {Path().string()}));
+    }
 }
 
 // A file that exists but may not be written is not replaced either, though its folder
@@ -283,7 +312,7 @@ TEST_F(IniFileTest, AWriteProtectedFileRefusesTheWrite) {
             Ini().WriteInteger("Options", "Slide Size", 5);
             return 1;
         } catch (const Exception& e) {
-            return e.Message() == WriteError() ? 0 : 2;
+            return e.Message() == WriteError("Permission denied") ? 0 : 2;
         }
     });
     EXPECT_EQ(code, 0) << "1: the write went through, 2: wrong message";
@@ -318,12 +347,83 @@ TEST_F(IniFileTest, AWriteCutShortLeavesTheOldFileWhole) {
     WriteAll(Path(), original);
     {
         FileSizeCap cap(4096);
-        ExpectWriteError([&] { Ini().WriteString("Options", "Long", std::string(65536, 'v')); });
+        ExpectWriteError([&] { Ini().WriteString("Options", "Long", std::string(65536, 'v')); },
+                         "File too large");
     }
     const std::string after = ReadAll(Path());
     EXPECT_TRUE(after == original) << "the file now holds " << after.size() << " bytes";
     // No temporary file is left behind either.
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator()), 1);
+}
+
+// A file with a second name is written in place; a write that does not fit (the disk, or
+// here the process's file size limit, has room for no byte more) is refused before the
+// file is touched: room for the longer text is set aside past its end first. Both names
+// keep every byte.
+TEST_F(IniFileTest, AWriteThatDoesNotFitAFileWithASecondNameLeavesItByteForByte) {
+    std::string comments;
+    for (int i = 0; i < 2000; ++i)
+        comments += "; line " + std::to_string(i) + " of what the player wrote\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a small file", "[Options]\nSlide Size=4\n" + comments.substr(0, 8000) + "[Last]\nk=v\n"},
+        {"a file over 64 KiB", "[Options]\nSlide Size=4\n" + comments + "[Last]\nk=v\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(Path(), c.text);
+        const fs::path second = Dir() / "second.ini";
+        fs::create_hard_link(Path(), second);
+        {
+            FileSizeCap cap(c.text.size());
+            ExpectWriteError([&] { Ini().WriteString("Options", "Slide Size", "1234567"); },
+                             "File too large");
+            ExpectWriteError(
+                [&] {
+                    Ini().WriteKeys({{"Last", "k", "a longer value"}, {"New", "Key", "1"}});
+                },
+                "File too large");
+        }
+        EXPECT_TRUE(ReadAll(Path()) == c.text) << "the file was changed";
+        EXPECT_TRUE(ReadAll(second) == c.text);
+        EXPECT_EQ(Listing(Dir()), (std::vector<std::string>{"second.ini", "settings.ini"}));
+        fs::remove(second);
+    }
+}
+
+// A new file made under its own name (the temporary file's name would be too long) whose
+// write fails leaves nothing behind, also where the file system makes no unnamed files and
+// the file has its name from the start.
+TEST_F(IniFileTest, ANewFileWhoseWriteFailsLeavesNothing) {
+    const fs::path file = Dir() / (std::string(250, 'n') + ".ini");
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
+        const int code = RunInChild([&] {
+            if (!unnamed && !RefuseUnnamedFiles()) return 100;
+            {
+                FileSizeCap cap(4096);
+                try {
+                    TIniFile(file.string()).WriteString("Options", "Long", std::string(65536, 'v'));
+                    return 1;
+                } catch (const Exception&) {
+                }
+            }
+            if (!Listing(Dir()).empty()) return 2;
+            try {
+                TIniFile(file.string()).WriteInteger("Options", "Slide Size", 6);
+            } catch (const Exception&) {
+                return 3;
+            }
+            return 0;
+        });
+        if (code == 100) continue; // no seccomp filters here to play the other file system
+        EXPECT_EQ(code, 0) << "1: the write went through, 2: a file was left, 3: refused";
+        const std::string text = ReadAll(file);
+        EXPECT_TRUE(text == "[Options]\nSlide Size=6\n") << text.size() << " bytes";
+        fs::remove(file);
+    }
 }
 
 TEST_F(IniFileTest, ReplacingTheFileKeepsItsPermissions) {
@@ -373,7 +473,8 @@ TEST_F(IniFileTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
     // A loop of links leads nowhere: the write is refused and the links stay.
     fs::remove(Dir() / "middle.ini");
     fs::create_symlink(Path(), Dir() / "middle.ini");
-    ExpectWriteError([&] { Ini().WriteBool("Options", "SlideSound", true); });
+    ExpectWriteError([&] { Ini().WriteBool("Options", "SlideSound", true); },
+                     "Too many levels of symbolic links");
     EXPECT_EQ(fs::read_symlink(Dir() / "middle.ini"), Path());
     EXPECT_EQ(fs::read_symlink(Path()), Dir() / "middle.ini");
 }

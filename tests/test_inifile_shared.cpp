@@ -5,16 +5,25 @@
 #include "vcl/IniFiles.h"
 #include "vcl/IniLocation.h"
 #include "vcl/IniLock.h"
+#include "vcl/IniWrite.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -185,16 +194,25 @@ TEST(FollowingALink, IsAllowedByTheOwnersOfTheLinkAndItsFolder) {
         {"sticky and world-writable, the player's own link", S_IFDIR | 01777, 0, Player, true},
         {"sticky and world-writable, root's link", S_IFDIR | 01777, 0, 0, true},
         {"world-writable, not sticky, another user's link", S_IFDIR | 0777, Lead, OtherUser, false},
-        {"world-writable, not sticky, its owner's link", S_IFDIR | 0777, Lead, Lead, true},
+        {"world-writable, not sticky, its owner's link", S_IFDIR | 0777, Lead, Lead, false},
         {"a group's folder (2775), another user's link", S_IFDIR | 02775, Lead, OtherUser, false},
-        {"a group's folder (2775), its owner's link", S_IFDIR | 02775, Lead, Lead, true},
+        {"a group's folder (2775), its owner's link", S_IFDIR | 02775, Lead, Lead, false},
+        {"the player's group folder (2775), another user's link", S_IFDIR | 02775, Player,
+         OtherUser, false},
+        {"the player's group folder (2775), root's link", S_IFDIR | 02775, Player, 0, true},
         {"sticky, group-writable (1770), another user's link", S_IFDIR | 01770, Lead, OtherUser,
          false},
         {"the player's own folder (0700), the player's link", S_IFDIR | 0700, Player, Player, true},
-        {"a folder only its owner writes (0755), a link of another", S_IFDIR | 0755, Lead,
-         OtherUser, true},
-        {"sticky, not writable by others (1755), a link of another", S_IFDIR | 01755, Lead,
-         OtherUser, true},
+        {"the player's own folder (0755), a link of another", S_IFDIR | 0755, Player, OtherUser,
+         true},
+        {"root's folder (0755), a link of another", S_IFDIR | 0755, 0, OtherUser, true},
+        {"a neighbour's own folder (0755), his link", S_IFDIR | 0755, OtherUser, OtherUser, false},
+        {"a neighbour's own folder (0755), a link of a third user", S_IFDIR | 0755, Lead, OtherUser,
+         false},
+        {"a neighbour's own folder (0755), the player's link", S_IFDIR | 0755, OtherUser, Player,
+         true},
+        {"a neighbour's own folder (0755), root's link", S_IFDIR | 0755, OtherUser, 0, true},
+        {"a neighbour's sticky folder (1755), his link", S_IFDIR | 01755, Lead, Lead, false},
     };
     for (const LinkCase& c : cases)
         EXPECT_EQ(IniStore::MayFollowLink(Shaped(S_IFLNK | 0777, c.linkOwner),
@@ -218,7 +236,8 @@ TEST_F(SharedTest, AnotherUsersLinkLeadsNowhere) {
         {"/tmp-like, another user's link", 01777, 0, OtherUser, false},
         {"/tmp-like, the player's own link", 01777, 0, Player, true},
         {"a group's folder, another user's link", 02775, Lead, OtherUser, false},
-        {"a group's folder, its owner's link", 02775, Lead, Lead, true},
+        {"a group's folder, its owner's link", 02775, Lead, Lead, false},
+        {"the player's group folder, root's link", 02775, Player, 0, true},
         {"world-writable, not sticky, another user's link", 0777, 0, OtherUser, false},
         {"world-writable, root's link", 0777, 0, 0, true},
     };
@@ -244,7 +263,10 @@ TEST_F(SharedTest, AnotherUsersLinkLeadsNowhere) {
                 return c.follow ? 0 : 2;
             } catch (const Exception& e) {
                 if (c.follow) return 3;
-                return e.Message() == "Unable to write to " + settings.string() ? 0 : 4;
+                return e.Message() ==
+                               "Unable to write to " + settings.string() + ": Permission denied"
+                           ? 0
+                           : 4;
             }
         });
         EXPECT_EQ(code, 0) << "1: read wrong, 2: the write went through, 3: the write was "
@@ -271,18 +293,25 @@ enum class LinkAt { ProgramFolder, File, SecondOfChain, FolderInTarget };
 // The player's settings reached through a link of some owner, held by a folder of some
 // kind, at each place on the way: the rule holds at the folder that holds each link, and
 // a link that may not be followed leaves the player's file as it was (reads give the
-// default, the write is refused).
+// default, the write is refused). A folder of a neighbour's own (0755, in the player's
+// group folder or in root's sticky one) is his to fill: only the player's and root's links
+// in it are followed.
 TEST_F(SharedTest, EveryLinkOnTheWayIsCheckedInTheFolderThatHoldsIt) {
     if (!IsRoot()) GTEST_SKIP() << "links of other users are made by root";
     struct Holder {
         const char* what;
         mode_t mode;
         uid_t owner;
+        mode_t outerMode; // of the folder it stands in, when that matters (else 0)
+        uid_t outerOwner;
     };
     const Holder holders[] = {
-        {"a folder only its owner writes (0755)", 0755, Lead},
-        {"a group's folder (2775)", 02775, Lead},
-        {"a sticky world-writable folder (1777)", 01777, 0},
+        {"a folder only its owner writes (0755)", 0755, Lead, 0, 0},
+        {"a group's folder (2775)", 02775, Lead, 0, 0},
+        {"a sticky world-writable folder (1777)", 01777, 0, 0, 0},
+        {"a neighbour's folder (0755) in the player's group folder (2775)", 0755, OtherUser, 02775,
+         Player},
+        {"a neighbour's folder (0755) in root's sticky folder (1777)", 0755, OtherUser, 01777, 0},
     };
     const struct {
         const char* what;
@@ -293,26 +322,28 @@ TEST_F(SharedTest, EveryLinkOnTheWayIsCheckedInTheFolderThatHoldsIt) {
         {"the second link of a chain", LinkAt::SecondOfChain},
         {"a folder in a link's target", LinkAt::FolderInTarget},
     };
-    const struct {
-        const char* what;
-        uid_t uid;
-    } owners[] = {{"the player", Player},
-                  {"root", 0},
-                  {"the folder's owner", Lead},
-                  {"another user", OtherUser}};
     const std::string ownText = "[Options]\nSlide Size=6\n; the player's own file\n";
     int n = 0;
     for (const auto& place : places)
-        for (const Holder& holder : holders)
+        for (const Holder& holder : holders) {
+            const struct {
+                const char* what;
+                uid_t uid;
+            } owners[] = {{"the player", Player},
+                          {"root", 0},
+                          {"the folder's owner", holder.owner},
+                          {"another user", holder.owner == OtherUser ? Lead : OtherUser}};
             for (const auto& owner : owners) {
                 SCOPED_TRACE(std::string(place.what) + ", in " + holder.what + ", a link of " +
                              owner.what);
-                const bool follow = (holder.mode & 022) == 0 || owner.uid == Player ||
-                                    owner.uid == 0 || owner.uid == holder.owner;
+                const bool trustedFolder = holder.owner == Player || holder.owner == 0;
+                const bool follow = owner.uid == Player || owner.uid == 0 ||
+                                    (trustedFolder && (holder.mode & 022) == 0);
                 const fs::path root = Dir() / ("case" + std::to_string(n++));
                 const fs::path config = root / "config", program = root / "program";
-                const fs::path own = root / "own", shared = root / "shared";
-                for (const fs::path& p : {root, config, program, own, shared})
+                const fs::path own = root / "own", outer = root / "outer";
+                const fs::path shared = outer / "shared";
+                for (const fs::path& p : {root, config, program, own, outer, shared})
                     fs::create_directory(p);
                 fs::create_directory(own / "slide-puzzle");
                 WriteAll(own / "slide-puzzle" / "settings.ini", ownText);
@@ -321,6 +352,13 @@ TEST_F(SharedTest, EveryLinkOnTheWayIsCheckedInTheFolderThatHoldsIt) {
                     ASSERT_EQ(::chown(p.c_str(), Player, Player), 0);
                 ASSERT_EQ(::chown(shared.c_str(), holder.owner, holder.owner), 0);
                 ASSERT_EQ(::chmod(shared.c_str(), holder.mode), 0);
+                if (holder.outerMode != 0) {
+                    // The folder the holder stands in; the config home itself when the link
+                    // is in place of the file.
+                    const fs::path& in = place.at == LinkAt::File ? config : outer;
+                    ASSERT_EQ(::chown(in.c_str(), holder.outerOwner, holder.outerOwner), 0);
+                    ASSERT_EQ(::chmod(in.c_str(), holder.outerMode), 0);
+                }
                 // The link under test: in "shared", of the owner of the case.
                 auto plant = [&](const fs::path& Target, const fs::path& Link) {
                     fs::create_symlink(Target, Link);
@@ -376,7 +414,10 @@ TEST_F(SharedTest, EveryLinkOnTheWayIsCheckedInTheFolderThatHoldsIt) {
                 EXPECT_EQ(ReadAll(own / "slide-puzzle" / "settings.ini"),
                           follow ? "[Options]\nSlide Size=4\n; the player's own file\n" : ownText);
                 EXPECT_EQ(Listing(program), std::vector<std::string>{});
+                // Nothing made or taken beside the player's file.
+                EXPECT_EQ(Listing(own / "slide-puzzle"), std::vector<std::string>{"settings.ini"});
             }
+        }
 }
 
 // The player's own link in a group's folder, swapped again and again with another user's
@@ -652,6 +693,197 @@ TEST_F(SharedTest, WhateverStandsAtTheTemporaryNameTheWriteHappens) {
         for (const std::string& name : Listing(folder))
             EXPECT_TRUE(name == "settings.ini" || name == "settings.ini.tmp") << name;
     }
+}
+
+// A write through a link makes and takes only files named after the settings file, in the
+// folder of the file the walk ended at: never the target's own name with ".tmp" (a link to
+// the player's ~/.gitconfig must not cost the player ~/.gitconfig.tmp), and never the
+// target itself when its name is one of the settings file's temporary names, even when the
+// write goes ahead without the lock (another program held it at the start).
+TEST_F(SharedTest, AWriteThroughALinkMakesAndTakesOnlyFilesNamedAfterTheSettingsFile) {
+    const struct {
+        const char* what;
+        const char* target;
+        bool secondName, lockGivenUp;
+    } cases[] = {
+        {"a link to .gitconfig, replaced", ".gitconfig", false, false},
+        {"a link to .gitconfig, written in place", ".gitconfig", true, false},
+        {"a link to a file of the settings file's older temporary name", "settings.ini.tmp", false,
+         false},
+        {"a link to a file of the settings file's temporary naming, the lock given up",
+         "settings.ini.tmp.0123456789ab", true, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path home = Dir() / ("home" + std::to_string(n)),
+                       folder = Dir() / ("folder" + std::to_string(n));
+        ++n;
+        fs::create_directory(home);
+        fs::create_directory(folder);
+        const fs::path target = home / c.target, settings = folder / "settings.ini";
+        const std::string text = "[user]\n\tname = Player\n";
+        WriteAll(target, text);
+        if (c.secondName) fs::create_hard_link(target, home / "second");
+        // Files of the player's beside the target, named as the target's temporary files
+        // would be.
+        const std::string beside = "the player's own\n";
+        for (const std::string suffix : {".tmp", ".tmp.0123456789ab"})
+            WriteAll(home / (c.target + suffix), beside);
+        const std::vector<std::string> before = Listing(home);
+        fs::create_symlink(target, settings);
+        std::optional<SwitchedLock> holder;
+        if (c.lockGivenUp) holder.emplace(target, SwitchedLock::Program);
+        std::vector<std::string> made;
+        const int code = RunInChild([&] {
+            IniStore::UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+            if (!watch || ::inotify_add_watch(watch.Get(), home.c_str(), IN_CREATE) < 0) return 100;
+            if (holder && !holder->Take()) return 100;
+            try {
+                TIniFile ini(settings.string());
+                if (holder && !holder->Release()) return 100;
+                ini.WriteKeys({{"Options", "Slide Size", "7"}, {"Options", "SlideSound", "0"}});
+            } catch (const Exception&) {
+                return 1;
+            }
+            alignas(inotify_event) char buffer[4096];
+            for (ssize_t got; (got = ::read(watch.Get(), buffer, sizeof buffer)) > 0;)
+                for (char* at = buffer; at < buffer + got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(at);
+                    if (event->len > 0 &&
+                        !std::string(event->name).starts_with("settings.ini.tmp."))
+                        return 2;
+                    at += sizeof(inotify_event) + event->len;
+                }
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << "1: refused, 2: a file of another name was made beside the target";
+        EXPECT_EQ(Listing(home), before);
+        const std::string written = text + "\n[Options]\nSlide Size=7\nSlideSound=0\n";
+        EXPECT_EQ(ReadAll(target), written);
+        if (c.secondName) {
+            EXPECT_EQ(ReadAll(home / "second"), written);
+        }
+        for (const std::string suffix : {".tmp", ".tmp.0123456789ab"})
+            EXPECT_EQ(ReadAll(home / (c.target + suffix)), beside) << suffix;
+        EXPECT_TRUE(fs::is_symlink(settings));
+    }
+}
+
+// This process stops at each call of Nr until another process lets it go on: the
+// listener for that other process, or -1.
+int StopAtSyscall(long Nr) {
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(Nr), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+    return static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
+                                      SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
+
+// A descriptor passed between processes over a Unix socket.
+bool SendFd(int Socket, int Fd) {
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = room;
+    message.msg_controllen = sizeof room;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &Fd, sizeof(int));
+    return ::sendmsg(Socket, &message, 0) == 1;
+}
+
+int ReceiveFd(int Socket) {
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = room;
+    message.msg_controllen = sizeof room;
+    if (::recvmsg(Socket, &message, 0) != 1) return -1;
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (!header || header->cmsg_type != SCM_RIGHTS) return -1;
+    int fd = -1;
+    std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
+    return fd;
+}
+
+// Where the file system makes no unnamed files, a temporary file has its name before its
+// writer can lock it. Other instances' cleanups (each a new run's first look at the
+// folder) that come in between, at the very instant the writer takes a lock, must not take
+// the file from under the write: no write is refused, each lands, and nothing is left.
+TEST_F(SharedTest, WithoutUnnamedFilesTheCleanupNeverTakesAWritersFile) {
+    const fs::path settings = Dir() / "settings.ini";
+    WriteAll(settings, "[Options]\nSlide Size=5\n");
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+    constexpr int Writes = 20;
+    const pid_t writer = fork();
+    if (writer == 0) {
+        if (!RefuseUnnamedFiles()) _exit(100);
+        const int listener = StopAtSyscall(SYS_flock);
+        if (listener < 0 || !SendFd(sockets[1], listener)) _exit(100);
+        ::close(listener);
+        int refused = 0;
+        for (int i = 0; i < Writes; ++i) {
+            try {
+                TIniFile(settings.string()).WriteInteger("Keys", "W", i);
+            } catch (const Exception&) {
+                ++refused;
+            }
+        }
+        _exit(refused);
+    }
+    ASSERT_GT(writer, 0);
+    ::close(sockets[1]); // a writer that cannot stop sends nothing, and the read ends
+    IniStore::UniqueFd listener(ReceiveFd(sockets[0]));
+    ::close(sockets[0]);
+    IniStore::UniqueFd folder(::open(Dir().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    // At each lock the writer takes while a temporary file stands in the folder, a
+    // cleanup: ten of them.
+    int sweeps = 0, status = 0;
+    for (;;) {
+        pollfd wait{listener.Get(), POLLIN, 0};
+        if (!listener || ::poll(&wait, 1, 100) < 0 || (wait.revents & (POLLHUP | POLLERR))) break;
+        if (!(wait.revents & POLLIN)) continue;
+        seccomp_notif call{};
+        if (::ioctl(listener.Get(), SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) continue;
+        const std::vector<std::string> names = Listing(Dir());
+        if (sweeps < 10 && std::any_of(names.begin(), names.end(), [](const std::string& Name) {
+                return Name.starts_with("settings.ini.tmp.");
+            })) {
+            RunInChild([&] {
+                IniStore::RemoveLeftovers(folder.Get(), "settings.ini", "settings.ini", false);
+                return 0;
+            });
+            ++sweeps;
+        }
+        seccomp_notif_resp goOn{};
+        goOn.id = call.id;
+        goOn.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        ::ioctl(listener.Get(), SECCOMP_IOCTL_NOTIF_SEND, &goOn);
+    }
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no seccomp filters here";
+    EXPECT_EQ(sweeps, 10);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "writes refused";
+    EXPECT_EQ(Listing(Dir()), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(ReadAll(settings),
+              "[Options]\nSlide Size=5\n\n[Keys]\nW=" + std::to_string(Writes - 1) + "\n");
 }
 
 // Our own temporary files left by writes cut short go with the next write, unless a

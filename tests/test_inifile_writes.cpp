@@ -7,7 +7,11 @@
 #include "vcl/IniText.h"
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <string_view>
@@ -15,6 +19,8 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -305,38 +311,75 @@ TEST_F(IniWriteTest, AFileThatGrewSinceItsSizeWasTakenIsNotTakenAsWhole) {
     EXPECT_EQ(edit.From, static_cast<off_t>(seen.size() + appended.size()));
 }
 
-// Several keys written at once are one change of the file: one new file put in its place,
-// with every key, the other lines kept. A file too large to be read whole still gets
-// every key.
+// How many times a file named Name was put in place in the folder an inotify watch looks
+// at (IN_MOVED_TO), since the last call. The watch must take IN_MOVED_FROM too: inotify
+// merges an event with an unread one just like it before it, and the temporary file's
+// name, another each time, stands between two renames onto the same name.
+int RenamesOnto(int Watch, const std::string& Name) {
+    int renames = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(Watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0 && Name == event->name) ++renames;
+            at += sizeof(inotify_event) + event->len;
+        }
+    return renames;
+}
+
+// Several keys written at once are one change of the file, whatever its size: one new file
+// put in its place, with every key, or one write in place for a file with a second name;
+// and the bytes are those that separate writes of the keys, in their order, would give:
+// a new section that two keys go to is made once, a key given twice has its last value,
+// the other lines are kept.
 TEST_F(IniWriteTest, SeveralKeysAreOneChangeOfTheFile) {
-    const std::vector<TIniKey> keys = {{"Options", "SlideSound", "1"},
-                                       {"WindowPos\\SlideWindow", "Visible", "1"},
-                                       {"WindowPos\\SlideWindow", "Max", "0"},
-                                       {"WindowPos\\SlideWindow", "Top", "40"},
-                                       {"Options", "Slide Size", "7"}};
-    const std::string big(200 * 1024, ';');
-    for (const bool large : {false, true}) {
-        SCOPED_TRACE(large ? "a large file" : "a small file");
-        const std::string head = large ? big + "\n" : "";
-        WriteAll(Path(), head + PlayerFile);
-        IniStore::UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-        ASSERT_TRUE(watch);
-        ASSERT_GE(::inotify_add_watch(watch.Get(), Dir().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
-        TIniFile(Path().string()).WriteKeys(keys);
-        EXPECT_EQ(ReadAll(Path()), head + "; the player's own\n[Options]\nSlide Size=7\n"
-                                          "SlideSound=1\n\n[Other]\nName=value\n\n"
-                                          "[WindowPos\\SlideWindow]\nVisible=1\nMax=0\nTop=40\n");
-        int renames = 0;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = ::read(watch.Get(), buffer, sizeof buffer)) > 0;)
-            for (char* at = buffer; at < buffer + n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                if ((event->mask & IN_MOVED_TO) && std::string(event->name) == "settings.ini")
-                    ++renames;
-                at += sizeof(inotify_event) + event->len;
-            }
-        if (!large) {
-            EXPECT_EQ(renames, 1);
+    const std::vector<TIniKey> keys = {
+        {"Options", "SlideSound", "1"},          {"WindowPos\\SlideWindow", "Visible", "1"},
+        {"WindowPos\\SlideWindow", "Max", "0"},  {"Other", "Name", ""},
+        {"WindowPos\\SlideWindow", "Top", "40"}, {"Options", "Slide Size", "7"},
+        {"WindowPos\\SlideWindow", "Max", "1"},  {"Options", "Longer", std::string(300, 'L')}};
+    // Sizes around the line where a file stops being read whole, and far past it.
+    const struct {
+        const char* what;
+        size_t size;
+    } sizes[] = {{"a small file", 0},
+                 {"just under 64 KiB", 65536 - 200},
+                 {"just over 64 KiB", 65536 + 10},
+                 {"100 KB", 100 * 1000},
+                 {"20 MB", 20 * 1000 * 1000}};
+    for (const auto& size : sizes) {
+        // The head: comment lines, so that the file reaches its size.
+        std::string head;
+        const std::string line = "; " + std::string(77, 'c') + "\n";
+        while (head.size() + line.size() + PlayerFile.size() <= size.size)
+            head += line;
+        for (const bool secondName : {false, true}) {
+            SCOPED_TRACE(std::string(size.what) + (secondName ? ", written in place" : ""));
+            const fs::path separate = Dir() / "separate.ini";
+            WriteAll(separate, head + PlayerFile);
+            for (const TIniKey& key : keys)
+                TIniFile(separate.string()).WriteString(key.Section, key.Ident, key.Value);
+            WriteAll(Path(), head + PlayerFile);
+            if (secondName) fs::create_hard_link(Path(), Dir() / "second.ini");
+            const ino_t inode = StatOf(Path()).st_ino;
+            IniStore::UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+            ASSERT_TRUE(watch);
+            ASSERT_GE(::inotify_add_watch(watch.Get(), Dir().c_str(), IN_MOVED_FROM | IN_MOVED_TO),
+                      0);
+            TIniFile(Path().string()).WriteKeys(keys);
+            const std::string written = ReadAll(Path());
+            EXPECT_TRUE(written == ReadAll(separate)) << "not what separate writes give";
+            EXPECT_TRUE(written.starts_with(head +
+                                            "; the player's own\n[Options]\nSlide Size=7\n"
+                                            "SlideSound=1\nLonger=" +
+                                            std::string(300, 'L') +
+                                            "\n\n[Other]\nName=\n\n"
+                                            "[WindowPos\\SlideWindow]\nVisible=1\nMax=1\nTop=40\n"))
+                << written.substr(head.size());
+            EXPECT_EQ(RenamesOnto(watch.Get(), "settings.ini"), secondName ? 0 : 1);
+            EXPECT_EQ(StatOf(Path()).st_ino == inode, secondName);
+            fs::remove(Dir() / "second.ini");
+            fs::remove(separate);
         }
     }
     // A key that cannot be stored stops them all.
@@ -378,6 +421,214 @@ TEST_F(IniWriteTest, NewFilesTakeThePermissionsTheUmaskLeaves) {
         EXPECT_EQ(StatOf(config / "slide-puzzle" / "game.ini").st_mode & 07777, c.file);
         EXPECT_EQ(StatOf(config / "slide-puzzle").st_mode & 07777, 0700u);
     }
+}
+
+// ---- what a replaced file keeps: its ACL, its extended attributes, its exact mode
+
+// An access ACL as the kernel keeps it (system.posix_acl_access): the owner, one named
+// user with Perm, the owning group, the mask and others, from Mode.
+std::string AclNaming(uid_t User, unsigned Perm, mode_t Mode) {
+    std::string acl;
+    auto put = [&](std::uint32_t Value, size_t Bytes) {
+        for (size_t i = 0; i < Bytes; ++i)
+            acl += static_cast<char>((Value >> (8 * i)) & 0xff);
+    };
+    put(2, 4); // the format's version
+    const struct {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    } entries[] = {{0x01, static_cast<std::uint16_t>((Mode >> 6) & 7), 0xffffffffu},
+                   {0x02, static_cast<std::uint16_t>(Perm), User},
+                   {0x04, static_cast<std::uint16_t>((Mode >> 3) & 7), 0xffffffffu},
+                   {0x10, static_cast<std::uint16_t>((Mode >> 3) & 7), 0xffffffffu},
+                   {0x20, static_cast<std::uint16_t>(Mode & 7), 0xffffffffu}};
+    for (const auto& e : entries) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return acl;
+}
+
+// The value of the file's attribute Name; empty when it has none.
+std::string Attribute(const fs::path& File, const char* Name) {
+    std::string value(4096, '\0');
+    const ssize_t n = ::getxattr(File.c_str(), Name, value.data(), value.size());
+    value.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return value;
+}
+
+// A settings file of the player's group (0660), with an ACL that lets one member of the
+// group, a neighbour, only read it, and a user.* attribute. A write that replaces the file
+// gives the new one the same ACL and attributes before it takes the old one's place;
+// where one of them cannot be given (one that only an administrator may set, or a
+// system where the new file takes none), the file is written in place instead. Either
+// way the neighbour still may not write it.
+TEST_F(IniWriteTest, AWriteKeepsTheFilesAclAndAttributes) {
+    constexpr uid_t Player = 65534, Neighbour = 4242;
+    constexpr mode_t Mode = 0660;
+    const std::string acl = AclNaming(Neighbour, 4, Mode), note = "kept by the player";
+    const char* const adminOnly = "security.slide_puzzle_test";
+    enum Hindrance { None, AdminOnlyAttribute, NoAttributesOnNewFiles };
+    const struct {
+        const char* what;
+        Hindrance hindrance;
+    } cases[] = {
+        {"the ACL and attributes are carried over", None},
+        {"an attribute only an administrator may set: written in place", AdminOnlyAttribute},
+        {"no attribute can be set on the new file: written in place", NoAttributesOnNewFiles},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.hindrance == AdminOnlyAttribute && !IsRoot())
+            continue; // only root sets one, and the player may not
+        WriteAll(Path(), PlayerFile);
+        if (IsRoot()) {
+            ASSERT_EQ(::chown(Path().c_str(), Player, Player), 0);
+        }
+        ASSERT_EQ(::chmod(Path().c_str(), Mode), 0);
+        if (::setxattr(Path().c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+        ASSERT_EQ(::setxattr(Path().c_str(), "user.note", note.data(), note.size(), 0), 0)
+            << std::strerror(errno);
+        if (c.hindrance == AdminOnlyAttribute) {
+            ASSERT_EQ(::setxattr(Path().c_str(), adminOnly, "x", 1, 0), 0) << std::strerror(errno);
+        }
+        const ino_t inode = StatOf(Path()).st_ino;
+        fs::permissions(Dir(), fs::perms::all);
+        const int code = RunUnprivileged([&] {
+            if (c.hindrance == NoAttributesOnNewFiles &&
+                !(RefuseSyscall(SYS_fsetxattr, EOPNOTSUPP) &&
+                  RefuseSyscall(SYS_setxattr, EOPNOTSUPP)))
+                return 101;
+            try {
+                TIniFile(Path().string())
+                    .WriteKeys(
+                        {{"Options", "Slide Size", "7"}, {"WindowPos\\SlideWindow", "Top", "40"}});
+                return 0;
+            } catch (const Exception&) {
+                return 1;
+            }
+        });
+        if (code == 101) continue; // no seccomp filters here to refuse the attributes
+        ASSERT_EQ(code, 0) << "the write was refused";
+        EXPECT_EQ(ReadAll(Path()), "; the player's own\n[Options]\nSlide Size=7\nSlideSound=0\n\n"
+                                   "[Other]\nName=value\n\n[WindowPos\\SlideWindow]\nTop=40\n");
+        const struct stat after = StatOf(Path());
+        EXPECT_EQ(after.st_ino != inode, c.hindrance == None)
+            << (c.hindrance == None ? "written in place" : "replaced");
+        EXPECT_EQ(after.st_mode & 07777, Mode);
+        EXPECT_TRUE(Attribute(Path(), "system.posix_acl_access") == acl) << "the ACL was lost";
+        EXPECT_EQ(Attribute(Path(), "user.note"), note);
+        if (c.hindrance == AdminOnlyAttribute) {
+            EXPECT_EQ(Attribute(Path(), adminOnly), "x");
+        }
+        if (IsRoot()) {
+            // The neighbour, a member of the player's group, may read the file and no more.
+            const int neighbour = RunInChild([&] {
+                const gid_t groups[] = {Player};
+                if (::setgroups(1, groups) != 0 || setgid(Player) != 0 || setuid(Neighbour) != 0)
+                    return 100;
+                if (::access(Path().c_str(), R_OK) != 0) return 1;
+                return ::access(Path().c_str(), W_OK) == 0 ? 2 : 0;
+            });
+            EXPECT_EQ(neighbour, 0) << "1: the neighbour may not read it, 2: may write it";
+        }
+        EXPECT_EQ(Listing(Dir()), std::vector<std::string>{"settings.ini"});
+        fs::remove(Path());
+    }
+}
+
+// A replaced file keeps its mode to the last bit: setgid, setuid and sticky included.
+TEST_F(IniWriteTest, AReplacedFileKeepsItsExactMode) {
+    for (const mode_t mode : {02660, 01640, 04600, 06770, 0600}) {
+        SCOPED_TRACE("mode 0" + std::to_string(mode >> 9) + std::to_string((mode >> 6) & 7) +
+                     std::to_string((mode >> 3) & 7) + std::to_string(mode & 7));
+        WriteAll(Path(), PlayerFile);
+        if (IsRoot()) {
+            ASSERT_EQ(::chown(Path().c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(Path().c_str(), mode), 0);
+        ASSERT_EQ(StatOf(Path()).st_mode & 07777, mode);
+        const ino_t inode = StatOf(Path()).st_ino;
+        fs::permissions(Dir(), fs::perms::all);
+        // As the file's owner, in its group.
+        const int code = RunUnprivileged([&] {
+            try {
+                TIniFile(Path().string()).WriteInteger("Options", "Slide Size", 9);
+                return 0;
+            } catch (const Exception&) {
+                return 1;
+            }
+        });
+        ASSERT_EQ(code, 0) << "the write was refused";
+        EXPECT_NE(StatOf(Path()).st_ino, inode) << "not replaced";
+        EXPECT_EQ(StatOf(Path()).st_mode & 07777, mode);
+        EXPECT_EQ(TIniFile(Path().string()).ReadInteger("Options", "Slide Size", 3), 9);
+    }
+}
+
+// The umask belongs to the whole process, and the toolkit's and the sound's threads make
+// files while the settings are written: a write never changes it. A thread that makes files
+// in a loop while new settings files are made gets none that others may write; and with
+// the umask call forbidden (the process is killed by it), every kind of write still
+// goes through, its new files taking the permissions the umask leaves.
+TEST_F(IniWriteTest, TheUmaskIsNeverChanged) {
+    const fs::path made = Dir() / "made";
+    fs::create_directory(made);
+    const int raced = RunInChild([&] {
+        ::umask(022);
+        std::atomic<bool> stop{false}, open{false};
+        std::thread maker([&] {
+            const std::string file = (made / "f").string();
+            while (!stop) {
+                const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                struct stat info {};
+                if (fd >= 0 && ::fstat(fd, &info) == 0 && (info.st_mode & 0022)) open = true;
+                if (fd >= 0) ::close(fd);
+                ::unlink(file.c_str());
+            }
+        });
+        for (int i = 0; i < 4000 && !open; ++i) {
+            ::unlink(Path().c_str());
+            try {
+                TIniFile(Path().string()).WriteInteger("Options", "Slide Size", 3 + i % 6);
+            } catch (const Exception&) {
+            }
+        }
+        stop = true;
+        maker.join();
+        return open ? 1 : 0;
+    });
+    EXPECT_EQ(raced, 0) << "1: a file made by another thread could be written by others";
+
+    const fs::path program = Dir() / "program", config = Dir() / "config";
+    fs::create_directory(program);
+    fs::create_directory(config);
+    const int forbidden = RunInChild([&] {
+        ::umask(027);
+        if (!RefuseSyscall(SYS_umask, 0)) return 100;
+        try {
+            const fs::path file = program / "settings.ini";
+            TIniFile(file.string()).WriteInteger("Options", "Slide Size", 4); // a new file
+            TIniFile(file.string()).WriteInteger("Options", "Slide Size", 5); // replaced
+            fs::create_hard_link(file, program / "second.ini");
+            TIniFile(file.string()).WriteInteger("Options", "Slide Size", 6); // in place
+            IniStore::InstalledBuild() = true; // a new per-user copy, from the file beside
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            setenv("XDG_CONFIG_DIRS", (Dir() / "none").c_str(), 1);
+            TIniFile(file.string()).WriteInteger("Options", "Slide Size", 7);
+        } catch (const Exception&) {
+            return 1;
+        }
+        return 0;
+    });
+    if (forbidden == 100) GTEST_SKIP() << "no seccomp filters here to forbid the umask call";
+    EXPECT_EQ(forbidden, 0) << "-1: killed for changing the umask, 1: a write was refused";
+    EXPECT_EQ(StatOf(program / "settings.ini").st_mode & 07777, 0640u);
+    EXPECT_EQ(StatOf(config / "slide-puzzle" / "settings.ini").st_mode & 07777, 0640u);
+    EXPECT_EQ(TIniFile((program / "settings.ini").string()).ReadInteger("Options", "Slide Size", 3),
+              6);
 }
 
 // ---- the per-user copy, for a settings file beside a program this user may not change
@@ -708,8 +959,9 @@ TEST_F(PerUserTest, ARefusedCopyIsReportedWithItsOwnPath) {
     Protect(Install());
     WriteAll(Home() / ".config", "a file where the folder should be");
     GiveAway(Home() / ".config");
-    const std::string expected =
-        "Unable to write to " + (Home() / ".config" / "slide-puzzle" / "game.ini").string();
+    const std::string expected = "Unable to write to " +
+                                 (Home() / ".config" / "slide-puzzle" / "game.ini").string() +
+                                 ": Not a directory";
     EXPECT_EQ(AsPlayer(nullptr,
                        [&] {
                            TIniFile ini(Beside().string());

@@ -118,7 +118,7 @@ TEST_F(GameTest, RefusedSizeWriteIsReportedAndTheNewBoardShows) {
         EXPECT_EQ(SlideWindowProbe::TileCount(w), r.n * r.n - 1);
         EXPECT_EQ(Count(), 0);
 
-        EXPECT_TRUE(OneErrorBoxSaying("Unable to write to " + SettingsPath()))
+        EXPECT_TRUE(OneErrorBoxSaying("Unable to write to " + SettingsPath() + ": Is a directory"))
             << "one box for the one refused write";
 
         // A tile beside the empty cell moves.

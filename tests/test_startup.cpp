@@ -137,7 +137,7 @@ TEST_F(GameTest, RefusedWriteAtStartUpIsReportedAndTheGameStartsAllTheSame) {
         EXPECT_LE(RandomState, after) << "seeded from the clock";
     }
 
-    EXPECT_TRUE(OneErrorBoxSaying("Unable to write to " + SettingsPath()))
+    EXPECT_TRUE(OneErrorBoxSaying("Unable to write to " + SettingsPath() + ": Is a directory"))
         << "one box for the one refused write";
 
     EXPECT_FALSE(Busy());
@@ -154,7 +154,8 @@ TEST_F(GameTest, RefusedWriteWhileClosingIsReportedAndTheWindowStillCloses) {
     w->Close();
     QMessageBox* box = WaitForErrorBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text().toStdString(), "Unable to write to " + SettingsPath());
+    EXPECT_EQ(box->text().toStdString(),
+              "Unable to write to " + SettingsPath() + ": Is a directory");
     EXPECT_TRUE(w->Widget()->isVisible()) << "the report comes first";
     box->accept();
     for (int i = 0; i < 100 && w->Widget()->isVisible(); i++)

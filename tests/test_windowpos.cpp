@@ -467,7 +467,7 @@ TEST_F(WindowPosTest, AFailedSaveLeavesTheWindowAlone) {
         SaveWindowPos(form.get(), true);
         ADD_FAILURE() << "the save did not fail";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Unable to write to " + path.string());
+        EXPECT_EQ(e.Message(), "Unable to write to " + path.string() + ": Is a directory");
     }
     EXPECT_FALSE(SettingsIni);
     EXPECT_EQ(State(), wsMaximized);

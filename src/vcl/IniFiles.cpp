@@ -5,22 +5,66 @@
 #include "vcl/IniText.h"
 #include "vcl/IniWrite.h"
 #include "vcl/Translate.h"
+#include <cctype>
+#include <cerrno>
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 using namespace IniStore;
 using namespace IniText;
 
 namespace {
 
-[[noreturn]] void WriteFailed(const String& FileName) {
-    // The file's name in place of the printf-style marker the message has always shown.
-    String text = Translate("Errors", "Unable to write to %s");
-    if (const size_t at = text.find("%s"); at != String::npos) text.replace(at, 2, FileName);
-    throw Exception(text);
+// The locale whose messages the C library's texts are taken from: that of the language the
+// program speaks, where the system has it (the environment's own locale when it is of that
+// language, else <language>_<LANGUAGE>.UTF-8), else the environment's. Made again only
+// when the language changes.
+locale_t MessagesLocale() {
+    static String made;
+    static locale_t messages = nullptr;
+    const String language = TranslationLanguage();
+    if (messages && made == language) return messages;
+    if (messages) ::freelocale(messages);
+    made = language;
+    messages = nullptr;
+    std::vector<String> names;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(variable); value && value[0]) {
+            if (String(value).starts_with(language)) names.push_back(value);
+            break;
+        }
+    if (language == "en") names.push_back("C.UTF-8");
+    String upper = language;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    names.push_back(language + "_" + upper + ".UTF-8");
+    names.push_back("");
+    names.push_back("C");
+    for (const String& name : names)
+        if ((messages = ::newlocale(LC_MESSAGES_MASK, name.c_str(), nullptr))) break;
+    return messages;
+}
+
+// The C library's text for Error ("Read-only file system"), in the player's language
+// where the system has it.
+String ErrorText(int Error) {
+    const locale_t messages = MessagesLocale();
+    return messages ? ::strerror_l(Error, messages) : std::to_string(Error);
+}
+
+// A write that failed, and why: Error, the errno that told (EACCES for a file the link
+// rule refused, as the kernel's protected_symlinks would).
+[[noreturn]] void WriteFailed(const String& FileName, int Error = errno) {
+    throw Exception(Format(Translate("Errors", "Unable to write to %1: %2"),
+                           {FileName, ErrorText(Error != 0 ? Error : EIO)}));
 }
 
 bool IsHexDigit(char C, unsigned& Digit) {
@@ -56,6 +100,9 @@ std::set<std::string>& RefusedReads() {
 
 struct TIniFile::Store {
     WalkPath Walk;
+    // The settings file's own name: temporary files and leftovers are named after it,
+    // never after a link's target.
+    std::string OwnName;
     Resolved Found;
     Lock FileLock;
 };
@@ -65,7 +112,8 @@ TIniFile::TIniFile(String FileName) : store(std::make_unique<Store>()) {
     fileName = std::move(where.File);
     seedName = std::move(where.Seed);
     store->Walk = std::move(where.Walk);
-    // The opening that chose the file is locked, when a non-blocking attempt takes its lock.
+    store->OwnName = BaseOf(fileName);
+    // The descriptor that chose the file is locked, when a non-blocking flock takes it.
     Resolved& there = where.Found;
     if (there.File &&
         store->FileLock.TryHold(there.Dir.Get(), there.Name, there.File, there.Info)) {
@@ -124,18 +172,14 @@ void TIniFile::WriteString(const String& Section, const String& Ident, const Str
 }
 
 void TIniFile::WriteKeys(const std::vector<TIniKey>& Keys) {
+    if (Keys.empty()) return;
     for (const TIniKey& key : Keys)
-        if (!Storable(Trim(key.Section), Trim(key.Ident), key.Value)) WriteFailed(fileName);
-    for (size_t done = 0; done < Keys.size();)
-        done += WriteFrom(Keys, done);
-}
-
-size_t TIniFile::WriteFrom(const std::vector<TIniKey>& Keys, size_t First) {
+        if (!Storable(Trim(key.Section), Trim(key.Ident), key.Value)) WriteFailed(fileName, EINVAL);
     // The file a per-user copy starts from is never written, nor a file whose read was
     // refused.
-    if (fileName == seedName || RefusedReads().contains(fileName)) WriteFailed(fileName);
+    if (fileName == seedName || RefusedReads().contains(fileName)) WriteFailed(fileName, EACCES);
     // The old file, open for writing too: one that may not be written is refused, though
-    // its folder would take a new one. Usually the locked opening serves, found by the
+    // its folder would take a new one. Usually the locked file serves, found by the
     // constructor's walk: no new walk while that file is still the settings file.
     struct stat old {};
     int fd = store->Found.Dir
@@ -149,63 +193,86 @@ size_t TIniFile::WriteFrom(const std::vector<TIniKey>& Keys, size_t First) {
         fd = store->FileLock.Hold(store->Found.Dir.Get(), store->Found.Name, old);
     }
     const int dir = store->Found.Dir.Get();
-    const std::string& base = store->Found.Name;
+    const std::string& name = store->Found.Name;
     UniqueFd file;
     if (fd < 0) {
-        file = OpenPlainFile(dir, base.c_str(), O_RDWR | O_NOFOLLOW, old);
+        file = OpenPlainFile(dir, name.c_str(), O_RDWR | O_NOFOLLOW, old);
         if (!file && errno != ENOENT) WriteFailed(fileName);
         fd = file.Get();
     }
     const bool exists = fd >= 0;
-    RemoveLeftovers(dir, base, store->FileLock.Holding());
+    RemoveLeftovers(dir, store->OwnName, name, store->FileLock.Holding());
     // A new per-user copy starts as the file it starts from, when there is one.
     UniqueFd seed;
     struct stat seedInfo {};
     if (!exists && !seedName.empty()) seed = OpenSeed(seedName, seedInfo);
-    int source = exists ? fd : seed.Get();
-    Place place;
-    std::string text;
-    bool whole = source < 0;
-    const TIniKey& first = Keys[First];
-    if (source >= 0 && !LocateInFile(source, exists ? old.st_size : seedInfo.st_size,
-                                     Trim(first.Section), Trim(first.Ident), place, text, whole))
-        WriteFailed(fileName);
-    size_t written = 1;
-    Edit edit;
-    if (whole) {
-        // A small file's new text is made here whole, with every key, and written in one
-        // call.
-        const off_t oldSize = static_cast<off_t>(text.size());
-        for (size_t i = First; i < Keys.size(); ++i) {
-            const std::string_view section = Trim(Keys[i].Section), ident = Trim(Keys[i].Ident);
-            if (i > First || source < 0) {
-                place = Place();
-                LocateInText(text, section, ident, place);
-            }
-            const Edit one = MakeEdit(place, section, ident, Keys[i].Value);
-            text.replace(static_cast<size_t>(one.From), static_cast<size_t>(one.To - one.From),
+    const int source = exists ? fd : seed.Get();
+
+    // Every key in one new text, so that the file changes once. A small file is read
+    // whole and edited in memory; a larger one is edited as pieces of itself, each key
+    // found in the text the keys before it made.
+    Pieces text;
+    if (source < 0) {
+        std::string made;
+        for (const TIniKey& key : Keys) {
+            const std::string_view section = Trim(key.Section), ident = Trim(key.Ident);
+            Place place;
+            LocateInText(made, section, ident, place);
+            const Edit one = MakeEdit(place, section, ident, key.Value);
+            made.replace(static_cast<size_t>(one.From), static_cast<size_t>(one.To - one.From),
                          one.Text);
         }
-        written = Keys.size() - First;
-        edit = {0, oldSize, std::move(text)};
-        source = -1;
+        text = {Piece{0, 0, std::move(made), true}};
     } else {
-        edit = MakeEdit(place, Trim(first.Section), Trim(first.Ident), first.Value);
+        Place place;
+        std::string whole;
+        bool isWhole = false;
+        const TIniKey& first = Keys.front();
+        if (!LocateInFile(source, exists ? old.st_size : seedInfo.st_size, Trim(first.Section),
+                          Trim(first.Ident), place, whole, isWhole))
+            WriteFailed(fileName);
+        if (isWhole) {
+            // Bytes appended since the read (by a writer without the lock) stay after it.
+            const off_t read = static_cast<off_t>(whole.size());
+            for (size_t i = 0; i < Keys.size(); ++i) {
+                const std::string_view section = Trim(Keys[i].Section), ident = Trim(Keys[i].Ident);
+                if (i > 0) {
+                    place = Place();
+                    LocateInText(whole, section, ident, place);
+                }
+                const Edit one = MakeEdit(place, section, ident, Keys[i].Value);
+                whole.replace(static_cast<size_t>(one.From), static_cast<size_t>(one.To - one.From),
+                              one.Text);
+            }
+            text = {Piece{0, 0, std::move(whole), true}, Piece{read, -1, {}, false}};
+        } else {
+            text = WholeFile();
+            for (size_t i = 0; i < Keys.size(); ++i) {
+                const std::string_view section = Trim(Keys[i].Section), ident = Trim(Keys[i].Ident);
+                if (i > 0) {
+                    place = Place();
+                    if (!LocateInPieces(source, text, section, ident, place)) WriteFailed(fileName);
+                }
+                ApplyEdit(text, MakeEdit(place, section, ident, Keys[i].Value));
+            }
+        }
     }
 
-    UniqueFd replaced;
-    struct stat replacedInfo {};
-    switch (Replace(dir, base, source, exists ? &old : nullptr, edit, replaced, replacedInfo)) {
+    UniqueFd made;
+    struct stat madeInfo {};
+    switch (
+        Replace(dir, name, store->OwnName, source, exists ? &old : nullptr, text, made, madeInfo)) {
     case Outcome::Done:
-        if (replaced) store->FileLock.Adopt(std::move(replaced), replacedInfo, O_RDWR);
-        return written;
+        if (made) store->FileLock.Adopt(std::move(made), madeInfo, O_RDWR);
+        return;
     case Outcome::Refused:
         WriteFailed(fileName);
     case Outcome::InPlace:
         break;
     }
-    if (!WriteInPlace(dir, base, fd, source, edit)) WriteFailed(fileName);
-    return written;
+    if (exists ? !WriteInPlace(fd, text) : !WriteNewFile(dir, name, source, text, made, madeInfo))
+        WriteFailed(fileName);
+    if (made) store->FileLock.Adopt(std::move(made), madeInfo, O_RDWR);
 }
 
 int TIniFile::ReadInteger(const String& Section, const String& Ident, int Default) const {

@@ -28,12 +28,15 @@ class TIniFile : public TObject {
     // The key's text, or Default when the file, the section or the key is missing.
     String ReadString(const String& Section, const String& Ident, const String& Default) const;
     // Writes the key; the file holds it when the call returns. Throws Exception
-    // "Unable to write to <path>" when the file cannot be written.
+    // "Unable to write to <path>: <why>" when the file cannot be written, the why being the
+    // C library's text for the error ("Read-only file system", "No space left on device",
+    // "Permission denied"), in the player's language where the system has it.
     void WriteString(const String& Section, const String& Ident, const String& Value);
-    // Writes every key as one change of the file: one read and one write under one lock,
-    // with every guarantee of a single key's write. (A file too large to be read whole
-    // takes the keys one write at a time, still under the one lock.) Nothing is written
-    // when a key could not be stored; the exception is that of WriteString.
+    // Writes every key as one change of the file, whatever its size: one new file put in
+    // its place (or one write in place), under one lock, with every guarantee of a single
+    // key's write, and the bytes that writing the keys one by one in their order would
+    // give. Nothing is written when a key could not be stored; the exception is that of
+    // WriteString.
     void WriteKeys(const std::vector<TIniKey>& Keys);
     int ReadInteger(const String& Section, const String& Ident, int Default) const;
     void WriteInteger(const String& Section, const String& Ident, int Value);
@@ -41,9 +44,6 @@ class TIniFile : public TObject {
     void WriteBool(const String& Section, const String& Ident, bool Value);
 
   private:
-    // The keys from First on: all of them in one write when the file is read whole, else
-    // the first alone. Returns how many were written.
-    size_t WriteFrom(const std::vector<TIniKey>& Keys, size_t First);
     String fileName; // the settings file: the path given, or the per-user copy
     String seedName; // for a per-user copy, the file it starts from
     // The file is walked to from the folder the program starts from (the program's own,

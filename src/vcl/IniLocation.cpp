@@ -20,7 +20,7 @@ namespace {
 // The program's own folder under a config home, given by the build.
 constexpr std::string_view ProductFolder = SLIDE_SETTINGS_FOLDER;
 
-// Whether this user may write the file at Path, a plain file.
+// Whether this user may write the file at Path, a regular file.
 bool WritablePlainFile(const std::string& Path) {
     struct stat info {};
     return static_cast<bool>(OpenPlainFile(AT_FDCWD, Path.c_str(), O_WRONLY, info));
@@ -107,7 +107,8 @@ Location Locate(const std::string& Beside, const Environment& Env) {
         if (!home.empty()) UsePerUserCopy(where, Beside, home);
         return where;
     }
-    // Usually the file is there and may be written: the opening that finds it serves.
+    // Usually the file is there and may be written: the descriptor the walk opens it with
+    // serves.
     if (Walk(where.Walk, false, where.Found, O_RDWR) == WalkResult::Found && where.Found.File)
         return where;
     where.Found = {};
@@ -122,16 +123,21 @@ Location Locate(const std::string& Beside, const Environment& Env) {
 
 bool MakeFolders(const std::string& Folder) {
     struct stat info {};
-    if (::stat(Folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    if (::stat(Folder.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode)) errno = ENOTDIR;
+        return S_ISDIR(info.st_mode);
+    }
     if (errno != ENOENT || Folder == "/" || Folder == ".") return false;
     if (!MakeFolders(FolderOf(Folder))) return false;
     return ::mkdir(Folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 bool MayFollowLink(const struct stat& Link, const struct stat& Folder, uid_t Player) {
-    // Only its owner (and root) can put a link in a folder no one else may write.
-    if ((Folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-    return Link.st_uid == Player || Link.st_uid == 0 || Link.st_uid == Folder.st_uid;
+    if (Link.st_uid == Player || Link.st_uid == 0) return true;
+    // Another user's folder is his to fill, whatever its mode; in the player's or root's,
+    // only its owner (and root) can put a link where no one else may write.
+    const bool trustedFolder = Folder.st_uid == Player || Folder.st_uid == 0;
+    return trustedFolder && (Folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 namespace {
@@ -149,7 +155,7 @@ void PushNames(std::string_view Path, std::deque<std::string>& Into) {
     Into.insert(Into.begin(), names.begin(), names.end());
 }
 
-// The target of the link open as Fd (an opening of the link itself); empty when it
+// The target of the link open as Fd (an O_PATH descriptor of the link itself); empty when it
 // cannot be read.
 std::string LinkTarget(int Fd) {
     std::string target(256, '\0');
@@ -160,7 +166,10 @@ std::string LinkTarget(int Fd) {
             target.resize(static_cast<size_t>(n));
             return target;
         }
-        if (target.size() >= 65536) return {};
+        if (target.size() >= 65536) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
         target.resize(target.size() * 2);
     }
 }
@@ -172,7 +181,10 @@ WalkResult Walk(const WalkPath& Path, bool MakeMissing, Resolved& Out, int OpenF
     if (!dir) return WalkResult::Failed;
     std::deque<std::string> left;
     PushNames(Path.Rest, left);
-    if (left.empty()) return WalkResult::Failed;
+    if (left.empty()) {
+        errno = EISDIR; // the path names the folder itself
+        return WalkResult::Failed;
+    }
     const int openFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
     auto found = [&](std::string Name) {
         Out.Dir = std::move(dir);
@@ -200,20 +212,28 @@ WalkResult Walk(const WalkPath& Path, bool MakeMissing, Resolved& Out, int OpenF
         if (::fstat(here.Get(), &info) != 0) return WalkResult::Failed;
         if (S_ISLNK(info.st_mode)) {
             // The owner checked is that of the link whose target is read: both come from
-            // this one opening of it.
+            // this one O_PATH descriptor of it (fstat, then readlinkat).
             struct stat folder {};
-            if (++hops > 40 || ::fstat(dir.Get(), &folder) != 0) return WalkResult::Failed;
-            if (!MayFollowLink(info, folder, ::geteuid())) return WalkResult::Refused;
+            if (++hops > 40) errno = ELOOP;
+            if (hops > 40 || ::fstat(dir.Get(), &folder) != 0) return WalkResult::Failed;
+            if (!MayFollowLink(info, folder, ::geteuid())) {
+                errno = EACCES; // as the kernel's protected_symlinks refuses one
+                return WalkResult::Refused;
+            }
             const std::string target = LinkTarget(here.Get());
             if (target.empty()) return WalkResult::Failed;
             if (target.front() == '/')
                 dir = UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
             PushNames(target, left);
-            if (!dir || left.empty()) return WalkResult::Failed; // a link to "/" is no file
+            if (dir && left.empty()) errno = EISDIR; // a link to "/" is no file
+            if (!dir || left.empty()) return WalkResult::Failed;
             continue;
         }
         if (last) return found(std::move(name));
-        if (!S_ISDIR(info.st_mode)) return WalkResult::Failed;
+        if (!S_ISDIR(info.st_mode)) {
+            errno = ENOTDIR;
+            return WalkResult::Failed;
+        }
         dir = std::move(here);
     }
     return WalkResult::Failed;

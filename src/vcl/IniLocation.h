@@ -35,10 +35,10 @@ struct WalkPath {
     std::string Start, Rest;
 };
 
-// Where a walk ended: the folder that holds the file, open, and the file's name in it,
-// which is no link (there may be no file of that name yet). A walk asked to open the file
-// leaves it in File, with what stat says of it in Info, when it is a plain file that the
-// opening allows.
+// Where a walk ended: the folder that holds the file, open (O_PATH), and the file's name in
+// it, which is no symbolic link (there may be no file of that name yet). A walk asked to
+// open the file leaves the descriptor in File, with its fstat in Info, when it is a regular
+// file that the open flags allow.
 struct Resolved {
     UniqueFd Dir;
     std::string Name;
@@ -55,7 +55,7 @@ struct Resolved {
 // may neither write it nor make a file in its folder (an install under /usr), and has a
 // home for the copy; an installed build always takes the copy, started from the first
 // system-wide default in $XDG_CONFIG_DIRS (/etc/xdg), else from the file beside.
-// Choosing may open the file beside for writing (the usual case): that opening is left
+// Choosing may open the file beside for writing (the usual case): that descriptor is left
 // in Found, so that the caller locks it without opening it again.
 struct Location {
     std::string File, Seed;
@@ -67,24 +67,26 @@ Location Locate(const std::string& Beside, const Environment& Env);
 // Makes the folders of a path that are missing, each for this user alone.
 bool MakeFolders(const std::string& Folder);
 
-// Whether a symbolic link (what lstat says of it) in a folder (what stat says of it) may
-// be followed by the user Player. In a folder that others may write, a link is followed
-// only when it belongs to that user, to root or to the folder's owner: another user's link
-// must not lead the player's program to rewrite the player's own files.
+// Whether a symbolic link (what fstat says of it) in a folder (what fstat says of it) may
+// be followed by the user Player. A link of that user's or root's is followed anywhere.
+// Another's only in a folder of that user's or root's that no one else may write (where
+// only they could have put it): a folder that others may write, or one that another user
+// owns (which is his to fill, whatever its mode), holds links that must not lead the
+// player's program to rewrite the player's own files.
 bool MayFollowLink(const struct stat& Link, const struct stat& Folder, uid_t Player);
 
 enum class WalkResult { Found, Refused, Failed };
 
 // Walks Rest, a path under the folder Start, one name at a time from a folder held open:
-// a name is opened without following a link, and a link is followed only when
-// MayFollowLink allows it, its owner taken from that very opening and its target read
-// through it, so that a link swapped between the check and the use (a TOCTOU race) is
-// never followed. A link's target is walked the same way, from "/" or from the link's
-// folder, so the rule holds for every link on the way, at the folder that holds it. With
-// MakeMissing, a missing folder on the way is made, for this user alone. With OpenFlags
-// (-1: none), the file found is opened with them, by the one opening that also tells it
-// from a link. Refused: a link that may not be
-// followed; Failed: anything else that stops the walk (no such folder, a loop).
+// each name is opened with openat(O_PATH | O_NOFOLLOW), and a symbolic link is followed
+// only when MayFollowLink allows it, its owner taken from that very descriptor (fstat)
+// and its target read through it (readlinkat), so that a link swapped between the check
+// and the use (a TOCTOU race) is never followed. A link's target is walked the same way, from "/"
+// or from the link's folder, so the rule holds for every link on the way, at the folder that holds
+// it. With MakeMissing, a missing folder on the way is made, for this user alone. With OpenFlags
+// (-1: none), the file found is opened with them (and O_NOFOLLOW), by the one openat that
+// also tells it from a link (ELOOP). Refused: a link that may not be followed (errno EACCES);
+// Failed: anything else that stops the walk (no such folder, a loop), errno telling which.
 WalkResult Walk(const WalkPath& Path, bool MakeMissing, Resolved& Out, int OpenFlags = -1);
 WalkResult Walk(const std::string& Start, const std::string& Rest, bool MakeMissing, Resolved& Out);
 

@@ -26,7 +26,7 @@ constexpr std::chrono::milliseconds UnmarkedWait(100);
 // file description's byte-range lock, which flock's does not see) on one byte far past
 // any text. Another program's flock leaves it free, so an instance can tell a lock worth
 // waiting for (another instance's, for milliseconds) from one that may be held for good.
-// The mark is a write lock, which only an opening for writing can take: another user who
+// The mark is a write lock, which only a descriptor open for writing can take: another user who
 // may only read the file cannot pass for an instance. (An instance that may only read it
 // writes nothing, and is not waited for.)
 struct flock MarkRange(short Type) {
@@ -44,7 +44,8 @@ void Mark(int Fd) {
     ::fcntl(Fd, F_OFD_SETLK, &range); // unmarked (read-only, no such locks), it is not waited for
 }
 
-// Whether another opening of the file open as Fd marks it: an instance holds its lock.
+// Whether another open file description of the file open as Fd marks it: an instance holds
+// its lock.
 bool MarkedElsewhere(int Fd) {
     struct flock range = MarkRange(F_WRLCK);
     return ::fcntl(Fd, F_OFD_GETLK, &range) == 0 && range.l_type == F_WRLCK &&
@@ -150,7 +151,7 @@ int Lock::Hold(int Dir, const std::string& Name, struct stat& Now) {
     for (;;) {
         struct stat opened {};
         UniqueFd file;
-        int mode = O_RDWR; // a lock needs any opening; reads and writes may use this one
+        int mode = O_RDWR; // flock takes any access mode; reads and writes may use this one
         for (int tried : {O_RDWR, O_RDONLY, O_WRONLY}) {
             if ((file = OpenPlainFile(Dir, Name.c_str(), tried | O_NOFOLLOW, opened))) {
                 mode = tried;

@@ -46,17 +46,16 @@ class Lock {
     // time is given up for the object's life, and the writes then go ahead. Once one was
     // given up, no routine waits again until a non-blocking attempt takes one.
     // The file is Name in the folder open as Dir, as a walk found it. Returns the locked
-    // file, opened for reading and writing, when it is the one there (Now then says what
-    // stat says of it), else -1.
+    // file, opened for reading and writing, when it is the one there (Now then holds its
+    // stat), else -1.
     int Hold(int Dir, const std::string& Name, struct stat& Now);
 
-    // Takes the lock on File, open for reading and writing as Name in Dir (Info: what
-    // stat says of it), when a non-blocking attempt takes it; false when not (Hold then waits for
-    // it).
+    // Takes the lock on File, open for reading and writing as Name in Dir (Info: its fstat),
+    // when a non-blocking flock takes it; false when not (Hold then waits for it).
     bool TryHold(int Dir, const std::string& Name, UniqueFd& File, const struct stat& Info);
 
     // The locked file when it is still Name in Dir and may be read, or with Write written
-    // (Now then says what stat says of it), else -1.
+    // (Now then holds its stat), else -1.
     int Current(int Dir, const std::string& Name, struct stat& Now, bool Write = false) const;
 
     // The file that has just replaced the one locked, locked already.

@@ -1,4 +1,4 @@
-// File descriptors, plain files and path pieces for the settings store.
+// File descriptors, regular files and path pieces for the settings store.
 #include "vcl/IniStore.h"
 #include <algorithm>
 #include <cerrno>
@@ -8,15 +8,18 @@
 namespace IniStore {
 
 void UniqueFd::Reset() {
+    // Released on the way out of a failed call: the call's errno is what tells why.
+    const int error = errno;
     if (fd >= 0) ::close(fd);
     fd = -1;
+    errno = error;
 }
 
 UniqueFd OpenPlainFile(int Dir, const char* Path, int Flags, struct stat& Info) {
     UniqueFd fd(::openat(Dir, Path, Flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd) return fd;
-    if (::fstat(fd.Get(), &Info) != 0 || !S_ISREG(Info.st_mode)) {
-        errno = EISDIR;
+    if (!fd || ::fstat(fd.Get(), &Info) != 0) return {};
+    if (!S_ISREG(Info.st_mode)) {
+        errno = S_ISDIR(Info.st_mode) ? EISDIR : EINVAL; // a pipe, socket or device
         return {};
     }
     return fd;

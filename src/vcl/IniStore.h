@@ -1,5 +1,5 @@
 #pragma once
-// What the three parts of the settings store share: file descriptors, plain files and the
+// What the three parts of the settings store share: file descriptors, regular files and the
 // pieces of a path. IniLocation.h says where the file is and walks to it, IniLock.h locks
 // it, IniWrite.h gives it its new text. Paths are the bytes the system gave. Private to the
 // platform layer.
@@ -9,7 +9,7 @@
 
 namespace IniStore {
 
-// A file descriptor, closed when it goes.
+// A file descriptor, closed when it goes; closing leaves errno as it was.
 class UniqueFd {
   public:
     UniqueFd() = default;
@@ -31,11 +31,14 @@ class UniqueFd {
     int fd = -1;
 };
 
-// A plain file opened with Flags: a device or a pipe could feed us without end, and
-// opening a pipe would wait for a writer.
+// A regular file opened with Flags (O_NONBLOCK, O_NOCTTY and O_CLOEXEC added): a device
+// or a FIFO could feed us without end, and opening a FIFO would wait for a writer. An
+// invalid descriptor when it cannot be opened, errno telling why: openat's or fstat's,
+// EISDIR for a directory, EINVAL for anything else that is no regular file.
 UniqueFd OpenPlainFile(int Dir, const char* Path, int Flags, struct stat& Info);
 
-// What stat says of Name in Dir, a plain file there (not a link to one).
+// fstatat(AT_SYMLINK_NOFOLLOW) of Name in Dir, when that is a regular file (not a symbolic
+// link to one).
 bool StatPlain(int Dir, const std::string& Name, struct stat& Info);
 
 bool SameFile(const struct stat& A, const struct stat& B);

@@ -3,7 +3,9 @@
 #include "vcl/IniText.h"
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <unistd.h>
 
@@ -38,7 +40,8 @@ namespace {
 // lines of a text already read whole.
 class LineReader {
   public:
-    explicit LineReader(int Fd) : fd(Fd), buffer(new char[ChunkSize]), data(buffer.get()) {}
+    explicit LineReader(int Fd, const Pieces* Text = nullptr)
+        : fd(Fd), pieces(Text), buffer(new char[ChunkSize]), data(buffer.get()) {}
     explicit LineReader(std::string_view Text) : data(Text.data()), filled(Text.size()) {}
 
     // The next line; false at the end of the file or when reading failed.
@@ -105,7 +108,8 @@ class LineReader {
   private:
     bool Refill() {
         if (fd < 0) return false;
-        const ssize_t n = ReadAt(fd, buffer.get(), ChunkSize, offset);
+        const ssize_t n = pieces ? ReadPieces(fd, *pieces, buffer.get(), ChunkSize, offset)
+                                 : ReadAt(fd, buffer.get(), ChunkSize, offset);
         if (n < 0) failed = true;
         if (n <= 0) return false;
         at = 0;
@@ -114,6 +118,7 @@ class LineReader {
     }
 
     int fd = -1;
+    const Pieces* pieces = nullptr; // the text they make of the file, else the file itself
     std::unique_ptr<char[]> buffer; // not cleared: a small file fills only its start
     const char* data;               // the buffer, or the whole text
     size_t at = 0, filled = 0;      // unread part of data
@@ -208,6 +213,85 @@ bool LocateInFile(int Fd, off_t Size, std::string_view Section, std::string_view
     Whole = ReadSmallFile(Fd, Size, Text);
     if (Whole) return LocateInText(Text, Section, Ident, Out);
     LineReader reader(Fd);
+    return Locate(reader, Section, Ident, Out);
+}
+
+Pieces WholeFile() {
+    return {Piece{0, -1, {}, false}};
+}
+
+namespace {
+
+// The size of a piece; an open-ended one (the file's end) counts as endless.
+off_t SizeOf(const Piece& P) {
+    if (P.Own) return static_cast<off_t>(P.Text.size());
+    return P.To < 0 ? std::numeric_limits<off_t>::max() : P.To - P.From;
+}
+
+// Splits the pieces where the text they make reaches At; the index of the first piece
+// from there on.
+size_t SplitAt(Pieces& Text, off_t At) {
+    off_t pos = 0;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        if (pos == At) return i;
+        const off_t size = SizeOf(Text[i]);
+        if (At - pos < size) {
+            Piece rest = Text[i];
+            const off_t cut = At - pos;
+            if (rest.Own) {
+                rest.Text.erase(0, static_cast<size_t>(cut));
+                Text[i].Text.resize(static_cast<size_t>(cut));
+            } else {
+                rest.From += cut;
+                Text[i].To = Text[i].From + cut;
+            }
+            Text.insert(Text.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(rest));
+            return i + 1;
+        }
+        pos += size;
+    }
+    return Text.size();
+}
+
+} // namespace
+
+void ApplyEdit(Pieces& Text, const Edit& E) {
+    const size_t from = SplitAt(Text, E.From);
+    const size_t to = SplitAt(Text, E.To);
+    Text.erase(Text.begin() + static_cast<std::ptrdiff_t>(from),
+               Text.begin() + static_cast<std::ptrdiff_t>(to));
+    if (!E.Text.empty())
+        Text.insert(Text.begin() + static_cast<std::ptrdiff_t>(from), Piece{0, 0, E.Text, true});
+}
+
+ssize_t ReadPieces(int Fd, const Pieces& Text, char* Buffer, size_t Size, off_t At) {
+    off_t pos = 0;
+    for (const Piece& piece : Text) {
+        const off_t size = SizeOf(piece);
+        if (At - pos >= size) {
+            pos += size;
+            continue;
+        }
+        const off_t skip = At - pos;
+        const size_t want =
+            static_cast<size_t>(std::min<off_t>(size - skip, static_cast<off_t>(Size)));
+        if (piece.Own) {
+            std::memcpy(Buffer, piece.Text.data() + skip, want);
+            return static_cast<ssize_t>(want);
+        }
+        const ssize_t n = ReadAt(Fd, Buffer, want, piece.From + skip);
+        if (n == 0 && piece.To >= 0) {
+            errno = EIO; // shorter than when its pieces were taken
+            return -1;
+        }
+        return n;
+    }
+    return 0;
+}
+
+bool LocateInPieces(int Fd, const Pieces& Text, std::string_view Section, std::string_view Ident,
+                    Place& Out) {
+    LineReader reader(Fd, &Text);
     return Locate(reader, Section, Ident, Out);
 }
 

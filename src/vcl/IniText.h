@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 // Lines longer than this are kept as they are but never read as a section or a key, so
 // that a file of any size is read with little memory.
@@ -61,6 +62,30 @@ struct Edit {
     off_t From = 0, To = 0;
     std::string Text;
 };
+
+// A file's new text as pieces in order: runs of bytes of the file it is made from, and
+// texts of its own. Edits are made on the pieces without copying the file, so that any
+// number of keys make one write of it, whatever its size.
+struct Piece {
+    off_t From = 0, To = 0; // bytes [From, To) of the file; To < 0: up to its end
+    std::string Text;       // the text of its own, when Own
+    bool Own = false;
+};
+using Pieces = std::vector<Piece>;
+
+// The file as it is: one piece, the whole of it.
+Pieces WholeFile();
+
+// Replaces bytes [E.From, E.To) of the text the pieces make with E.Text.
+void ApplyEdit(Pieces& Text, const Edit& E);
+
+// Where the key stands in the text the pieces make of the file open as Fd.
+bool LocateInPieces(int Fd, const Pieces& Text, std::string_view Section, std::string_view Ident,
+                    Place& Out);
+
+// Up to Size bytes of the text the pieces make of the file open as Fd, from At on: how
+// many (0 at its end), or -1 when the file cannot be read or is shorter than the pieces.
+ssize_t ReadPieces(int Fd, const Pieces& Text, char* Buffer, size_t Size, off_t At);
 
 // The edit that gives the key its text: its own line changed, or a line (and a section)
 // added where they belong, with the file's line ends.

@@ -288,8 +288,9 @@ def hostile_bounds(ctx):
 
 
 def full_disk(ctx):
-    """A rewrite the disk has no room for: an error box naming the file, the game goes on
-    and closes, and the previous file is whole, with no temporary file left beside it."""
+    """A rewrite the disk has no room for: an error box naming the file and the cause ("No
+    space left on device"), the game goes on and closes, and the previous file is whole,
+    with no temporary file left beside it."""
     previous = b"; kept by hand\n[Options]\nSlide Size=5\nSlideSound=0\n"
     game = ctx.game()
     sound, redirect = ctx.sound_elsewhere("full-disk")
@@ -303,8 +304,10 @@ def full_disk(ctx):
             ns.run("mount", "--bind", ctx.exe, game.exe)
             folder = ns.path(game.folder)
             game.launcher = ns.enter(game.folder) + redirect
+            cause = "No space left on device"
         else:
             print("note: the full disk is played by a file size limit on the program instead")
+            cause = "File too large"
             folder = game.folder
             # The limit would otherwise kill the program rather than fail its write.
             game.launcher = ["sh", "-c", 'trap "" XFSZ; exec "$@"', "sh"] + redirect
@@ -326,13 +329,13 @@ def full_disk(ctx):
 
         # A new size is a rewrite that cannot complete: reported, and the new board shows.
         choose_size(game, board, 4)
-        dismiss(game, wait_error_box(game, ctx, "full-disk-box.png"))
+        dismiss(game, wait_error_box(game, ctx, "full-disk-box.png", cause=cause))
         wait_board(game, 4, placed=True, what="the 4x4 board after the failed write of its size")
         # The game goes on: "Start" deals the size now in play.
         game.click_panel(START_BUTTON)
         wait_board(game, 4, placed=True, what="a 4x4 board dealt by Start after the failed write")
         sync_with_menu(game, 126, 150)
-        boxes = close_through_boxes(game, ctx, "full-disk")
+        boxes = close_through_boxes(game, ctx, "full-disk", cause=cause)
         check(boxes >= 1, "closing did not report its failed write")
         after = read_file(ini)
         check(after == previous, "the settings file was %r, is now %s" % (previous, show(after)))
@@ -403,66 +406,81 @@ AS_NOBODY = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-g
 
 
 def neighbours_folder_link(ctx):
-    """Two users share an XDG_CONFIG_HOME (a group's 2775 folder of the player's). The
-    neighbour makes "slide-puzzle" in it a link to a folder of his own, where his link
-    "slide-puzzle.ini" points to a private file of the player's. The player's game, run
-    from a folder the player may not write (so its settings go to the per-user copy),
-    follows neither link: the defaults are dealt, each write is refused with the error box
-    naming the copy's path, it closes, and the private file and both folders are as they
-    were."""
+    """Two users share an XDG_CONFIG_HOME: a group's 2775 folder of the player's, or a
+    root's 1777 one. The neighbour puts "slide-puzzle" in it: a link to a folder of his
+    own, or a folder of his own (0755); there his link "slide-puzzle.ini" points to a
+    private file of the player's, beside which the player keeps "private.txt.tmp". The
+    player's game, run from a folder the player may not write (so its settings go to the
+    per-user copy), follows none of his links: the defaults are dealt, each write is
+    refused with the error box naming the copy's path and the cause, it closes, and the
+    player's files and every folder are as they were."""
     if os.getuid() != 0:
         print("skipped: the two users are played by root")
         return
+    setups = (
+        ("his link to his folder, in the player's group folder", NOBODY, 0o2775, True),
+        ("his own folder, in the player's group folder", NOBODY, 0o2775, False),
+        ("his own folder, in root's sticky folder", 0, 0o1777, False),
+    )
     game = ctx.game()
     os.chmod(game.folder, 0o755)  # the player may run the program, not write there
-    base = tempfile.mkdtemp(prefix="shared-")
-    os.chmod(base, 0o755)
-    try:
-        home, shared, theirs = (os.path.join(base, name) for name in ("home", "shared", "neighbour"))
-        for folder, owner, mode in ((home, NOBODY, 0o700), (shared, NOBODY, 0o2775), (theirs, NEIGHBOUR, 0o755)):
-            os.mkdir(folder)
-            os.chown(folder, owner, owner)
-            os.chmod(folder, mode)
-        private = os.path.join(home, "private.txt")
-        content = b"the player's private notes\n"
-        with open(private, "wb") as f:
-            f.write(content)
-        os.chown(private, NOBODY, NOBODY)
-        os.chmod(private, 0o600)
-        links = ((private, os.path.join(theirs, "slide-puzzle.ini")), (theirs, os.path.join(shared, "slide-puzzle")))
-        for target, link in links:
-            os.symlink(target, link)
-            os.lchown(link, NEIGHBOUR, NEIGHBOUR)
-        runtime = os.path.join(base, "runtime")
-        os.mkdir(runtime, 0o700)
-        os.chown(runtime, NOBODY, NOBODY)
-        before = {folder: tree(folder) for folder in (home, shared, theirs)}
-        sound, _ = ctx.sound_elsewhere("neighbours-folder-link")
-        game.launcher = AS_NOBODY + [
-            "env",
-            "SDL_DISKAUDIOFILE=" + sound,
-            "HOME=" + home,
-            "XDG_CONFIG_HOME=" + shared,
-            "XDG_RUNTIME_DIR=" + runtime,
-        ]
-        game.ini_path = os.path.join(shared, "slide-puzzle", "slide-puzzle.ini")
-        game.start()
-        game.sound_path = sound
-        # The size is recorded at start-up: refused, and the default board dealt.
-        dismiss(game, wait_error_box(game, ctx, "neighbours-folder-link-box.png"))
-        wait_board(game, 3, what="the default 3x3 board")
-        boxes = close_through_boxes(game, ctx, "neighbours-folder-link")
-        check(boxes >= 1, "closing did not report its refused write")
-        check(read_file(private) == content, "the private file became %s" % show(read_file(private) or b""))
-        check(os.stat(private).st_mode & 0o7777 == 0o600, "the private file's mode changed")
-        for folder, was in before.items():
-            check(tree(folder) == was, "%s held %s, now %s" % (folder, was, tree(folder)))
-        print(
-            "neither link followed: the default board, 1 box at start-up and %d at the close; "
-            "the private file unchanged" % boxes
-        )
-    finally:
-        shutil.rmtree(base, ignore_errors=True)
+    for n, (what, shared_owner, shared_mode, linked) in enumerate(setups):
+        base = tempfile.mkdtemp(prefix="shared-")
+        os.chmod(base, 0o755)
+        try:
+            home, shared, theirs = (os.path.join(base, name) for name in ("home", "shared", "neighbour"))
+            if not linked:
+                theirs = os.path.join(shared, "slide-puzzle")
+            folders = ((home, NOBODY, 0o700), (shared, shared_owner, shared_mode), (theirs, NEIGHBOUR, 0o755))
+            for folder, owner, mode in folders:
+                os.mkdir(folder)
+                os.chown(folder, owner, owner)
+                os.chmod(folder, mode)
+            private = os.path.join(home, "private.txt")
+            content = b"the player's private notes\n"
+            for path in (private, private + ".tmp"):
+                with open(path, "wb") as f:
+                    f.write(content)
+                os.chown(path, NOBODY, NOBODY)
+                os.chmod(path, 0o600)
+            links = [(private, os.path.join(theirs, "slide-puzzle.ini"))]
+            if linked:
+                links.append((theirs, os.path.join(shared, "slide-puzzle")))
+            for target, link in links:
+                os.symlink(target, link)
+                os.lchown(link, NEIGHBOUR, NEIGHBOUR)
+            runtime = os.path.join(base, "runtime")
+            os.mkdir(runtime, 0o700)
+            os.chown(runtime, NOBODY, NOBODY)
+            before = {folder: tree(folder) for folder in (home, shared, theirs)}
+            sound, _ = ctx.sound_elsewhere("neighbours-folder-link-%d" % n)
+            game.launcher = AS_NOBODY + [
+                "env",
+                "SDL_DISKAUDIOFILE=" + sound,
+                "HOME=" + home,
+                "XDG_CONFIG_HOME=" + shared,
+                "XDG_RUNTIME_DIR=" + runtime,
+            ]
+            game.ini_path = os.path.join(shared, "slide-puzzle", "slide-puzzle.ini")
+            game.start()
+            game.sound_path = sound
+            # The size is recorded at start-up: refused, and the default board dealt.
+            shot = "neighbours-folder-link-%d-box.png" % n
+            dismiss(game, wait_error_box(game, ctx, shot, cause="Permission denied"))
+            wait_board(game, 3, what="the default 3x3 board")
+            boxes = close_through_boxes(game, ctx, "neighbours-folder-link-%d" % n, cause="Permission denied")
+            check(boxes >= 1, "%s: closing did not report its refused write" % what)
+            for path in (private, private + ".tmp"):
+                check(read_file(path) == content, "%s: %s became %s" % (what, path, show(read_file(path) or b"")))
+                check(os.stat(path).st_mode & 0o7777 == 0o600, "%s: the mode of %s changed" % (what, path))
+            for folder, was in before.items():
+                check(tree(folder) == was, "%s: %s held %s, now %s" % (what, folder, was, tree(folder)))
+            print(
+                "%s: no link followed, the default board, 1 box at start-up and %d at the close; "
+                "the player's files unchanged" % (what, boxes)
+            )
+        finally:
+            shutil.rmtree(base, ignore_errors=True)
 
 
 def tree(folder):
@@ -484,7 +502,9 @@ def tree(folder):
 
 def readonly_settings(ctx):
     """A settings file that cannot be written: its values are read, each write reports
-    "Unable to write to <path>", the program closes, and the file is unchanged."""
+    "Unable to write to <path>: <cause>" ("Read-only file system" on a read-only mount,
+    "Permission denied" for a file whose mode refuses the player), the program closes, and
+    the file is unchanged."""
     content = b"; read-only\n[Options]\nSlide Size=5\nSlideSound=0\n"
     game = ctx.game()
     game.write_ini(content)
@@ -496,6 +516,7 @@ def readonly_settings(ctx):
             ns.run("mount", "-o", "remount,bind,ro", game.ini_path)
             game.launcher = ns.enter(game.folder) + redirect
             trial = ns.run("sh", "-c", 'echo >> "$0"', game.ini_path, check_rc=False)
+            cause = "Read-only file system"
         else:
             # Mode bits stop only a program that is not root. The folder stays writable:
             # a read-only file in a folder the player may write is refused, where one in a
@@ -511,6 +532,7 @@ def readonly_settings(ctx):
             )
             game.launcher = nobody + redirect
             trial = subprocess.run(nobody + ["sh", "-c", 'echo >> "$0"', game.ini_path], capture_output=True)
+            cause = "Permission denied"
         check(trial.returncode != 0, "test error: the settings file can still be written")
         mode = os.stat(game.ini_path).st_mode
         files = listing(game.folder)
@@ -519,7 +541,7 @@ def readonly_settings(ctx):
         game.sound_path = sound
         # The first write comes at start-up, when the board's size is recorded; the board
         # of the file's size is dealt all the same.
-        dismiss(game, wait_error_box(game, ctx, "read-only-box.png"))
+        dismiss(game, wait_error_box(game, ctx, "read-only-box.png", cause=cause))
         wait_board(game, 5, what="the 5x5 board of the read-only file")
         sync_with_menu(game, 126, 150)
         # The file's SlideSound=0 was read: a deal is silent.
@@ -527,7 +549,7 @@ def readonly_settings(ctx):
         sync_with_menu(game, 126, 150)
         game.wait_sound_settled()
         check_silent(game, 0, "a deal with SlideSound=0 in the read-only settings file")
-        boxes = close_through_boxes(game, ctx, "read-only")
+        boxes = close_through_boxes(game, ctx, "read-only", cause=cause)
         check(boxes >= 1, "closing did not report its failed write")
         check(
             read_file(game.ini_path) == content,

@@ -348,10 +348,10 @@ def rendered_width(text):
     return max(xs) - min(xs) + 1
 
 
-def wait_error_box(game, ctx, shot, message=None):
+def wait_error_box(game, ctx, shot, message=None, cause="Is a directory"):
     """Waits for the program's error box and checks it: titled with the program's name,
-    its text as wide as message (by default "Unable to write to <settings path>") drawn
-    alone. Returns it."""
+    its text as wide as message (by default "Unable to write to <settings path>: <cause>",
+    the cause being the C library's text for the error) drawn alone. Returns it."""
     x = game.x
 
     def probe():
@@ -362,7 +362,7 @@ def wait_error_box(game, ctx, shot, message=None):
     title = x.title(box)
     check(title == os.path.basename(game.exe), "the error box is titled %r" % title)
     if message is None:
-        message = "Unable to write to " + game.ini_path
+        message = "Unable to write to %s: %s" % (game.ini_path, cause)
     expected = rendered_width(message)
     kept = ctx.keep(shot, box)
     if expected is None:
@@ -388,7 +388,7 @@ def dismiss(game, box):
     wait_until(lambda: box not in game.dialogs(), "the error box to close")
 
 
-def close_through_boxes(game, ctx, name, message=None):
+def close_through_boxes(game, ctx, name, message=None, cause="Is a directory"):
     """Closes the window, dismisses the error boxes the close brings (each checked, as
     wait_error_box checks them), and waits for a clean exit. Returns how many boxes came."""
     game.close()
@@ -399,7 +399,7 @@ def close_through_boxes(game, ctx, name, message=None):
             break
         boxes += 1
         check(boxes <= 3, "error boxes keep coming while closing")
-        dismiss(game, wait_error_box(game, ctx, "%s-close-box-%d.png" % (name, boxes), message))
+        dismiss(game, wait_error_box(game, ctx, "%s-close-box-%d.png" % (name, boxes), message, cause))
     game.wait_exit()
     return boxes
 

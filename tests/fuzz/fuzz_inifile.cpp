@@ -210,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         ini.WriteString(section, key, value);
     } catch (const Exception& e) {
         accepted = false;
-        FUZZ_CHECK(e.Message() == "Unable to write to " + path,
+        FUZZ_CHECK(e.Message().starts_with("Unable to write to " + path + ": "),
                    "message " + fuzz::Quote(e.Message()) + what(oldText));
     }
     const std::string newText = ReadAll(path);
