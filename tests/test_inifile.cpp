@@ -284,7 +284,7 @@ TEST_F(IniFileTest, TheCauseIsInThePlayersLanguage) {
     const struct {
         const char *language, *message;
     } cases[] = {{"de", "Schreiben in %1 nicht möglich: Ist ein Verzeichnis"},
-                 {"fr", "Impossible d'écrire dans %1 : est un dossier"},
+                 {"fr", "Impossible d’écrire dans %1\u00a0: est un dossier"},
                  {"en", "Unable to write to %1: Is a directory"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);

@@ -107,11 +107,6 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
         <translation>Error desconocido</translation>
     </message>
     <message>
-        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
-        <source>Unable to write to %s</source>
-        <translation>No se puede escribir en %s</translation>
-    </message>
-    <message>
         <location filename="../src/vcl/Windows.cpp" line="+36"/>
         <source>Cannot find the path of the executable</source>
         <translation>No se encuentra la ruta del ejecutable</translation>
@@ -140,6 +135,12 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
         <location filename="../src/Ini_U.cpp" line="+41"/>
         <source>Unable to write to the settings file: %1</source>
         <translation>No se puede escribir en el archivo de configuración: %1</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+68"/>
+        <source>Unable to write to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path; %2 the system&apos;s reason, such as &quot;Read-only file system&quot;, in the player&apos;s language where the system has it.</extracomment>
+        <translation>No se puede escribir en %1: %2</translation>
     </message>
 </context>
 <context>

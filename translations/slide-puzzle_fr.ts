@@ -108,11 +108,6 @@ man 6 slide-puzzle
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
-        <source>Unable to write to %s</source>
-        <translation>Impossible d’écrire dans %s</translation>
-    </message>
-    <message>
         <location filename="../src/vcl/Windows.cpp" line="+36"/>
         <source>Cannot find the path of the executable</source>
         <translation>Impossible de trouver le chemin de l’exécutable</translation>
@@ -141,6 +136,12 @@ man 6 slide-puzzle
         <location filename="../src/Ini_U.cpp" line="+41"/>
         <source>Unable to write to the settings file: %1</source>
         <translation>Impossible d’écrire dans le fichier des réglages&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+68"/>
+        <source>Unable to write to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path; %2 the system&apos;s reason, such as &quot;Read-only file system&quot;, in the player&apos;s language where the system has it.</extracomment>
+        <translation>Impossible d’écrire dans %1&#xa0;: %2</translation>
     </message>
 </context>
 <context>

@@ -132,14 +132,15 @@ Ogni altro argomento viene ignorato. Altro nel manuale: man 6 slide-puzzle
         <translation>Errore sconosciuto</translation>
     </message>
     <message>
-        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
-        <source>Unable to write to %s</source>
-        <translation>Impossibile scrivere in %s</translation>
-    </message>
-    <message>
         <location filename="../src/vcl/Windows.cpp" line="+36"/>
         <source>Cannot find the path of the executable</source>
         <translation>Impossibile trovare il percorso dell&apos;eseguibile</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+68"/>
+        <source>Unable to write to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path; %2 the system&apos;s reason, such as &quot;Read-only file system&quot;, in the player&apos;s language where the system has it.</extracomment>
+        <translation>Impossibile scrivere in %1: %2</translation>
     </message>
 </context>
 <context>

@@ -131,14 +131,15 @@ Elk ander argument wordt genegeerd. Meer in de handleiding: man 6 slide-puzzle
         <translation>Onbekende fout</translation>
     </message>
     <message>
-        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
-        <source>Unable to write to %s</source>
-        <translation>Kan niet schrijven naar %s</translation>
-    </message>
-    <message>
         <location filename="../src/vcl/Windows.cpp" line="+36"/>
         <source>Cannot find the path of the executable</source>
         <translation>Kan het pad van het programma niet vinden</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+68"/>
+        <source>Unable to write to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path; %2 the system&apos;s reason, such as &quot;Read-only file system&quot;, in the player&apos;s language where the system has it.</extracomment>
+        <translation>Kan niet schrijven naar %1: %2</translation>
     </message>
 </context>
 <context>

@@ -132,14 +132,15 @@ Każdy inny argument jest ignorowany. Więcej w podręczniku: man 6 slide-puzzle
         <translation>Nieznany błąd</translation>
     </message>
     <message>
-        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
-        <source>Unable to write to %s</source>
-        <translation>Nie można zapisać do %s</translation>
-    </message>
-    <message>
         <location filename="../src/vcl/Windows.cpp" line="+36"/>
         <source>Cannot find the path of the executable</source>
         <translation>Nie można odnaleźć ścieżki pliku wykonywalnego</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+68"/>
+        <source>Unable to write to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path; %2 the system&apos;s reason, such as &quot;Read-only file system&quot;, in the player&apos;s language where the system has it.</extracomment>
+        <translation>Nie można zapisać do %1: %2</translation>
     </message>
 </context>
 <context>

@@ -106,11 +106,6 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>Неизвестная ошибка</translation>
     </message>
     <message>
-        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
-        <source>Unable to write to %s</source>
-        <translation>Не удаётся записать в %s</translation>
-    </message>
-    <message>
         <location filename="../src/vcl/Windows.cpp" line="+36"/>
         <source>Cannot find the path of the executable</source>
         <translation>Не удаётся найти путь к исполняемому файлу</translation>
@@ -139,6 +134,12 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <location filename="../src/Ini_U.cpp" line="+41"/>
         <source>Unable to write to the settings file: %1</source>
         <translation>Не удаётся записать файл настроек: %1</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+68"/>
+        <source>Unable to write to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path; %2 the system&apos;s reason, such as &quot;Read-only file system&quot;, in the player&apos;s language where the system has it.</extracomment>
+        <translation>Не удаётся записать в %1: %2</translation>
     </message>
 </context>
 <context>

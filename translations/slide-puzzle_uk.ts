@@ -131,14 +131,15 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>Невідома помилка</translation>
     </message>
     <message>
-        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
-        <source>Unable to write to %s</source>
-        <translation>Не вдається записати до %s</translation>
-    </message>
-    <message>
         <location filename="../src/vcl/Windows.cpp" line="+36"/>
         <source>Cannot find the path of the executable</source>
         <translation>Не вдається знайти шлях до виконуваного файлу</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+68"/>
+        <source>Unable to write to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path; %2 the system&apos;s reason, such as &quot;Read-only file system&quot;, in the player&apos;s language where the system has it.</extracomment>
+        <translation>Не вдається записати до %1: %2</translation>
     </message>
 </context>
 <context>

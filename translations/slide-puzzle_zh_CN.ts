@@ -129,14 +129,15 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>未知错误</translation>
     </message>
     <message>
-        <location filename="../src/vcl/IniFiles.cpp" line="+21"/>
-        <source>Unable to write to %s</source>
-        <translation>无法写入 %s</translation>
-    </message>
-    <message>
         <location filename="../src/vcl/Windows.cpp" line="+36"/>
         <source>Cannot find the path of the executable</source>
         <translation>找不到可执行文件的路径</translation>
+    </message>
+    <message>
+        <location filename="../src/vcl/IniFiles.cpp" line="+68"/>
+        <source>Unable to write to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path; %2 the system&apos;s reason, such as &quot;Read-only file system&quot;, in the player&apos;s language where the system has it.</extracomment>
+        <translation>无法写入 %1：%2</translation>
     </message>
 </context>
 <context>

@@ -63,6 +63,8 @@ String ErrorText(int Error) {
 // A write that failed, and why: Error, the errno that told (EACCES for a file the link
 // rule refused, as the kernel's protected_symlinks would).
 [[noreturn]] void WriteFailed(const String& FileName, int Error = errno) {
+    //: %1 is the settings file's path; %2 the system's reason, such as "Read-only file
+    //: system", in the player's language where the system has it.
     throw Exception(Format(Translate("Errors", "Unable to write to %1: %2"),
                            {FileName, ErrorText(Error != 0 ? Error : EIO)}));
 }
