@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <climits>
 #include <map>
 #include <set>
 #include <utility>
@@ -227,6 +228,9 @@ TEST_F(AccessibleTest, TheMenuReadsItsCheckItemsWithTheirState) {
     menu->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(Size(), 4);
     read(4, false);
+    // Indexes off the list of items, as a careless client sends them, name no item.
+    for (int off : {-1, menu->childCount(), menu->childCount() + 1, INT_MIN, INT_MAX})
+        EXPECT_EQ(menu->child(off), nullptr) << "child(" << off << ")";
 }
 
 TEST_F(AccessibleTest, TheCounterReadsMovesAndFollowsTheDigits) {
@@ -451,6 +455,9 @@ TEST_F(AccessibleTest, NothingIsMadeToAnnounceWithoutAScreenReader) {
         QApplication::processEvents();
     w->N8x8->Click();
     w->N3x3->Click();
+    // Nor through a control's own announcement, words already made.
+    w->Panel3->Announce("Moves: 7");
+    w->BtnPanel->Announce("New 3 by 3 board");
     EXPECT_EQ(AnnouncementsOf(w->Widget()), nullptr);
     EXPECT_EQ(Accessible(w)->childCount(), children) << "no status bar was made";
     EXPECT_FALSE(ScreenReaderBusy()) << "no change waits to be told";
