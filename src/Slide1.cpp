@@ -218,6 +218,9 @@ void TSlideWindow::MakeArray(int n) {
 }
 
 void TSlideWindow::ScrambleBtnClick(TObject* Sender) {
+    // Before the start-up has read the settings there are no tiles and no size: a press
+    // of Start (by the mouse or a screen reader) deals nothing, says nothing, plays nothing.
+    if (!SettingsRead && Sender != this) return;
     Panel3->Tag = 0;
     Panel3->Caption = "0";
     BtnPanel->Visible = false;
@@ -426,7 +429,7 @@ void TSlideWindow::AddMove() {
 }
 
 void TSlideWindow::FormKeyPress(TObject*, char& Key) {
-    if (Key != 'D') return;
+    if (Key != 'D' || !SettingsRead) return;
     Busy = false;
     Panel3->Tag = 0;
     Panel3->Caption = "0";
@@ -504,6 +507,7 @@ void TSlideWindow::BtnPanelGetAccessibleEmptyCell(TObject*, int Row, int Column,
 // Board size.
 
 void TSlideWindow::N3x3Click(TObject* Sender) {
+    if (!SettingsRead) return; // the start-up sets the size read from the settings
     for (int i = 0; i < ComponentCount(); i++) {
         auto* m = dynamic_cast<TMenuItem*>(Components(i));
         if (m && m->Tag >= MinSize) m->Checked = false; // the size items

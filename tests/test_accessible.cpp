@@ -5,6 +5,7 @@
 #include "vcl/ScreenReader.h"
 #include "vcl/Translate.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <climits>
@@ -495,6 +496,33 @@ TEST_F(AccessibleTest, AnnouncementsAreWordedOnlyForAScreenReader) {
         DrainScreenReader();
     }
     SetScreenReaderObserver({});
+}
+
+// Start pressed before the start-up has read the settings, by the mouse, the keyboard
+// or a screen reader, deals nothing and says nothing (a deal of no tiles would read as
+// a board of 0 by 0, solved); the start-up then deals the board of the settings.
+TEST_F(ListeningTest, StartBeforeTheStartUpDoesNothing) {
+    ASSERT_TRUE(w->Timer1->Enabled) << "the start-up has not run";
+    QTest::mouseClick(w->BitBtn1->Widget(), Qt::LeftButton);
+    QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space);
+    EXPECT_TRUE(Press(w->BitBtn1));
+    // A screen reader's press shows the button down a moment, and clicks it after.
+    auto* start = static_cast<QAbstractButton*>(w->BitBtn1->Widget());
+    ASSERT_TRUE(WaitFor([&] { return !start->isDown(); }));
+    w->N5x5->Click();
+    Type('D');
+    EXPECT_EQ(Announced(), std::vector<std::string>{});
+    EXPECT_EQ(Tile(2), nullptr) << "no tiles before the start-up";
+    EXPECT_EQ(SlideWindowProbe::TileCount(w), 0);
+    EXPECT_EQ(w->Panel3->Caption, "0");
+    EXPECT_TRUE(w->Timer1->Enabled);
+    EXPECT_FALSE(w->N5x5->Checked);
+    StartUp();
+    EXPECT_EQ(Size(), 3);
+    EXPECT_EQ(SlideWindowProbe::TileCount(w), 8);
+    EXPECT_EQ(Announced(), std::vector<std::string>{}) << "the start-up's deal is not announced";
+    QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space);
+    EXPECT_EQ(Announced(), std::vector<std::string>{"New 3 by 3 board"});
 }
 
 TEST_F(ListeningTest, TheWindowAnnouncesFromAStatusBarThatIsNeverShown) {

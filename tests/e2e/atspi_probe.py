@@ -31,6 +31,10 @@ that the bus starts share that stdout, so each line of ours begins with REPLY:
                                   the object paths of the application's objects, its tree
                                   walked, and of the objects kept: {"bus", "objects":
                                   [{"path", "name", "role"}]}
+    {"op": "press soon", "app": NAME, "name": N, "board": B}
+                                  presses the first object named N as soon as it is there;
+                                  answers with the count of the children of the object
+                                  named B at that moment
     {"op": "held checked"}        the names of the kept objects that are checked now
     {"op": "fuzz", "bus": B, "paths": [...], "seed": S, "rounds": N}
                                   calls every method of every AT-SPI interface on each
@@ -412,6 +416,37 @@ def answer(request):
         for name, acc in held.items():
             found.append({"path": acc.path, "name": "held " + name, "role": ""})
         return {"bus": app.app.bus_name, "objects": found}
+    if op == "press soon":
+        # Polled here, with no round trip per look, to press as early as it can.
+        began = time.monotonic()
+        deadline = began + request.get("timeout", 10)
+        looks = 0
+        while time.monotonic() < deadline:
+            app = application(request["app"])
+            found = {}
+
+            def look(acc, depth):
+                if acc.name in (request["name"], request["board"]) and acc.name not in found:
+                    found[acc.name] = acc
+                for i in range(acc.childCount if depth < 8 else 0):
+                    child = acc.getChildAtIndex(i)
+                    if child is not None:
+                        look(child, depth + 1)
+
+            try:
+                if app is not None:
+                    look(app, 0)
+            except Exception:  # objects come and go while the window is made
+                found = {}
+            if request["name"] in found:
+                board = found.get(request["board"])
+                cells = board.childCount if board is not None else 0
+                done = bool(found[request["name"]].queryAction().doAction(0))
+                return {"done": done, "board cells before": cells, "after s": time.monotonic() - began,
+                        "looks": looks}
+            looks += 1
+            time.sleep(0.01)
+        return {"done": False, "why": "no %r" % request["name"]}
     if op == "held checked":
         return {"checked": sorted(n for n, c in held.items() if c.getState().contains(pyatspi.STATE_CHECKED))}
     if op == "fuzz":
