@@ -2,6 +2,7 @@
 #include "vcl/Translate.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -197,6 +198,13 @@ std::string Described() {
             Translate("Errors", "a display through the platform \"%1\" (QT_QPA_PLATFORM)"),
             {Shown(given)});
     return qEnvironmentVariableIsEmpty("DISPLAY") ? WaylandDisplay() : XDisplay();
+}
+
+bool ShowsWindows() {
+    if (QGuiApplication::screens().isEmpty()) return false;
+    // This platform takes a window painted in memory without a word of refusal beyond a
+    // warning, and never shows it: it shows Vulkan surfaces alone.
+    return QGuiApplication::platformName() != QLatin1String("vkkhrdisplay");
 }
 
 void TGuard::Fail() {

@@ -27,6 +27,12 @@ void DropBadScales(const std::string& Program);
 // from QT_QPA_PLATFORM as the platform choice left it, DISPLAY and WAYLAND_DISPLAY.
 std::string Described();
 
+// Whether the toolkit's platform, once started, can show the program's window: it has a
+// screen (linuxfb without a framebuffer has none), and it shows windows painted in memory
+// (vkkhrdisplay shows only Vulkan surfaces, and would leave the program running with
+// nothing shown).
+bool ShowsWindows();
+
 // While it lives, the toolkit's messages and whatever else goes to stderr are held back.
 // A fatal message (the display could not be opened) is replaced by one line naming the
 // display, and the program ends with status 1; the rest is passed on when it goes.
@@ -34,7 +40,7 @@ class TGuard {
   public:
     explicit TGuard(const std::string& Program);
     ~TGuard();
-    // The toolkit started but cannot show a window (no screen): the one line, and status 1.
+    // The toolkit started but cannot show a window: the one line, and status 1.
     [[noreturn]] void Fail();
     TGuard(const TGuard&) = delete;
     TGuard& operator=(const TGuard&) = delete;

@@ -334,11 +334,12 @@ def scale_variables(ctx):
 
 
 def platforms_without_window(ctx):
-    """A platform that cannot show the window (linuxfb with no framebuffer, a platform list
-    naming none, a platform that does not exist) ends the program with one line naming the
-    platform, and status 1, within seconds, though the X display works."""
+    """A platform that cannot show the window (linuxfb with no framebuffer, vkkhrdisplay,
+    which makes only Vulkan surfaces, a platform list naming none, a platform that does not
+    exist) ends the program with one line naming the platform, and status 1, within
+    seconds, though the X display works."""
     game = ctx.game()
-    cases = [(";;", '";;"'), ("bogus", '"bogus"')]
+    cases = [(";;", '";;"'), ("bogus", '"bogus"'), ("vkkhrdisplay", '"vkkhrdisplay"')]
     if os.path.exists("/dev/fb0"):
         print("note: this machine has a framebuffer; linuxfb is not tried")
     else:
