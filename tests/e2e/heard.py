@@ -376,8 +376,9 @@ def orca_hears_the_game(ctx):
 def early_start_heard(ctx):
     """Start pressed at once when the window shows, before the start-up has read the
     settings, by the mouse and by a screen reader's press: Orca hears of no board of 0
-    by 0 and of no win, and the first board is the settings' own, unannounced; a press
-    of Start once the board is there is heard as a new board, as always."""
+    by 0 and of no win; a press of Start once the board is there is heard as a new
+    board, as always. (A screen reader's press clicks a moment after it is made, and may
+    then come after the start-up, and deal: that board is heard too.)"""
     reader = ScreenReader(ctx.x, ctx.out)
     orca = None
     try:
@@ -396,8 +397,8 @@ def early_start_heard(ctx):
         check(done.get("done"), "no press of Start by the screen reader: %s" % done)
         # Before the start-up the board holds the first tile alone, the others' template.
         early = done["board cells before"] <= 1
-        print("pressed by a screen reader before the tiles were there: %s (%s)" % (early, done))
-        first = wait_board(game, 3)
+        print("a screen reader pressed Start while the board had no tiles yet: %s (%s)" % (early, done))
+        wait_board(game, 3)
         orca.wait_said("Start push button", 0, timeout=3 * TIMEOUT)
         # Orca does hear the game's announcements: Start, now, deals a new board.
         mark = orca.mark()
@@ -412,10 +413,6 @@ def early_start_heard(ctx):
             set(news) == {"New 3 by 3 board"} and len(news) <= 2,
             "Orca heard, of the boards: %s (all: %s)" % (news, said),
         )
-        # Presses before the start-up draw nothing from the generator: the first board is
-        # the usual one.
-        if early:
-            check(first.empty == FIRST_BOARD.index(0), "the first board has its empty cell at %d" % first.empty)
         game.close_and_wait()
     finally:
         if orca:
