@@ -168,7 +168,11 @@ const char* Refusal(const QDBusMessage& Message) {
         if (!get && !setId) return "no such property call";
         const QByteArray interface = Short(args.at(0).toString());
         const QByteArray name = args.at(1).toString().toLatin1();
-        if (setId) return interface == "Application" && name == "Id" ? nullptr : "read-only";
+        if (setId) {
+            if (interface != "Application" || name != "Id") return "read-only";
+            const int type = qvariant_cast<QDBusVariant>(args.at(2)).variant().typeId();
+            return type == QMetaType::Int || type == QMetaType::UInt ? nullptr : "wrong arguments";
+        }
         if (!Offers(object, isRoot, View(interface))) return "interface not offered";
         for (const Method& p : ReadableProperties)
             if (p.interface == View(interface) && p.name == View(name)) return nullptr;
@@ -209,6 +213,14 @@ class Gate : public QDBusVirtualObject {
             QDBusConnection(Connection)
                 .send(Message.createErrorReply(QDBusError::NotSupported, QString::fromLatin1(why)));
             return true;
+        }
+        // The bridge takes the application's id without a reply: the caller would wait
+        // for one until its timeout.
+        if (Message.interface() == Properties && Message.member() == QLatin1String("Set")) {
+            const bool taken = bridge->handleMessage(Message, Connection);
+            if (taken && Message.isReplyRequired())
+                QDBusConnection(Connection).send(Message.createReply());
+            return taken;
         }
         return bridge->handleMessage(Message, Connection);
     }
@@ -255,8 +267,4 @@ void InstallScreenReaderGate() {
     installed = true;
     QAccessible::installActivationObserver(&observer);
     if (QAccessible::isActive()) observer.accessibilityActiveChanged(true);
-}
-
-bool ScreenReaderGatePlaced() {
-    return !gate.isNull();
 }

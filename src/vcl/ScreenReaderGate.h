@@ -4,5 +4,3 @@
 
 // Places the gate as soon as the bridge is up; the layer calls it once.
 void InstallScreenReaderGate();
-// Whether the gate stands in front of the bridge (for the tests).
-bool ScreenReaderGatePlaced();

@@ -13,11 +13,13 @@ from play import (
     check_solved_faces,
     check_still_solved,
     choose_size,
+    dismiss,
     reset_count,
     solve,
     sync_with_menu,
     tile_faces,
     wait_board,
+    wait_error_box,
     wait_picture,
 )
 
@@ -517,8 +519,8 @@ def screen_reader_fuzz(ctx):
         geometry = game.x.geometry(game.window)
         peak = high_water_kb(game.proc.pid)
         got = reader.ask(op="fuzz", bus=found["bus"], paths=paths, seed=seed, rounds=FUZZ_ROUNDS)
-        print("calls made: %d, answered %d, refused %d; slowest %.3f s: %s"
-              % (got["made"], got["answered"], got["refused"], *got["slowest"]))
+        print("calls made: %d, answered %d, refused %d; slowest %.3f s: %s; no interfaces listed: %s"
+              % (got["made"], got["answered"], got["refused"], *got["slowest"], got["unlisted"]))
         check(game.running(), "the game ended during the calls (seed %d)" % seed)
         check(not got["problems"], "seed %d: %s" % (seed, "; ".join(got["problems"])))
         grown = high_water_kb(game.proc.pid) - peak
@@ -541,6 +543,28 @@ def screen_reader_fuzz(ctx):
             "the 3x3 board to look as it did before the calls",
         )
         game.close_and_wait()
+
+        # The error box: a settings path that is a folder brings one at start-up.
+        boxed = ctx.game()
+        os.mkdir(boxed.ini_path)
+        boxed.launcher = reader.launcher()
+        boxed.start()
+        box = wait_error_box(boxed, ctx, "fuzz-error-box.png")
+        found = wait_until(
+            lambda: (f := reader.ask(op="objects", app=APP)) and any(o["role"] == "alert" for o in f["objects"]) and f,
+            "the error box over AT-SPI",
+        )
+        paths = [o["path"] for o in found["objects"]]
+        print("objects with the error box: %d (%s)" % (len(paths), sorted({o["role"] for o in found["objects"]})))
+        got = reader.ask(op="fuzz", bus=found["bus"], paths=paths, seed=seed + 1, rounds=FUZZ_ROUNDS // 3)
+        print("calls made: %d, answered %d, refused %d; slowest %.3f s: %s; no interfaces listed: %s"
+              % (got["made"], got["answered"], got["refused"], *got["slowest"], got["unlisted"]))
+        check(boxed.running(), "the game ended during the calls to its error box (seed %d)" % (seed + 1))
+        check(not got["problems"], "seed %d: %s" % (seed + 1, "; ".join(got["problems"])))
+        check(box in boxed.dialogs(), "the calls closed the error box (seed %d)" % (seed + 1))
+        dismiss(boxed, box)
+        wait_board(boxed, 3, empty=FIRST_BOARD.index(0), what="the first board behind the error box")
+        boxed.kill()
     finally:
         reader.close()
 

@@ -253,6 +253,8 @@ def fuzz_calls(rng, systematic):
                 calls.append((a + interface, method, signature, [odd_value(k, rng) for k in signature]))
             for name in PROPERTIES.get(interface, []):
                 calls.append(("org.freedesktop.DBus.Properties", "Get", "ss", [a + interface, name]))
+                value = odd_value(rng.choice("is"), rng)
+                calls.append(("org.freedesktop.DBus.Properties", "Set", "ssv", [a + interface, name, value]))
             calls.append(("org.freedesktop.DBus.Properties", "GetAll", "s", [a + interface]))
         return calls
     kind = rng.random()
@@ -288,13 +290,15 @@ def fuzz(request):
     rng = random.Random(request["seed"])
     bus = accessibility_bus()
     offered = {}
+    unlisted = []
     for path in request["paths"]:
         try:
             reply = bus.call_sync(request["bus"], path, "org.a11y.atspi.Accessible", "GetInterfaces", None, None,
                                   Gio.DBusCallFlags.NONE, 5000, None)
             offered[path] = set(reply.unpack()[0])
-        except GLib.Error:
-            offered[path] = set()  # gone: nothing is offered
+        except GLib.Error as error:
+            offered[path] = None  # gone, or not yet there: offers nothing to check against
+            unlisted.append("%s: %s" % (path.rsplit("/", 1)[-1], error.message))
     made = answered = refused = 0
     slowest = (0.0, "")
     problems = []
@@ -325,9 +329,10 @@ def fuzz(request):
         if took > slowest[0]:
             slowest = (took, shown)
         target = args[0] if interface.endswith(".Properties") and args else interface
-        if ok and target not in offered[path] and interface != "org.freedesktop.DBus.Introspectable":
+        if ok and offered[path] is not None and target not in offered[path]:
             problems.append("%s answered, though %s offers only %s" % (shown, path, sorted(offered[path])))
-    return {"made": made, "answered": answered, "refused": refused, "slowest": slowest, "problems": problems[:20]}
+    return {"made": made, "answered": answered, "refused": refused, "slowest": slowest, "problems": problems[:20],
+            "unlisted": unlisted}
 
 
 def answer(request):
