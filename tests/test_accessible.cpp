@@ -3,11 +3,14 @@
 // press on a tile, and what the window announces while a screen reader listens.
 #include "GameFixture.h"
 #include "vcl/ScreenReader.h"
+#include "vcl/ScreenReaderGate.h"
 #include "vcl/Translate.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <climits>
 #include <map>
 #include <set>
@@ -232,6 +235,81 @@ TEST_F(AccessibleTest, TheMenuReadsItsCheckItemsWithTheirState) {
     // Indexes off the list of items, as a careless client sends them, name no item.
     for (int off : {-1, menu->childCount(), menu->childCount() + 1, INT_MIN, INT_MAX})
         EXPECT_EQ(menu->child(off), nullptr) << "child(" << off << ")";
+}
+
+// What the gate before Qt's AT-SPI bridge lets through: only the interfaces an object
+// offers (a tile or the empty cell is a table's cell, not a table; nothing is editable
+// text), each method with its own argument types, known kinds of coordinates, property
+// reads of the interfaces offered, and no property writes but the application's id.
+TEST_F(AccessibleTest, TheGateLetsThroughOnlyWhatTheObjectOffers) {
+    StartUp();
+    auto path = [](QAccessibleInterface* Object) {
+        return "/org/a11y/atspi/accessible/" + QString::number(QAccessible::uniqueId(Object));
+    };
+    QAccessibleInterface* board = Accessible(w->BtnPanel);
+    const QString root = "/org/a11y/atspi/accessible/root";
+    const QString tile = path(Accessible(Tile(5))), table = path(board),
+                  empty = path(board->tableInterface()->cellAt(2, 1)),
+                  start = path(Accessible(w->BitBtn1));
+    ASSERT_EQ(board->tableInterface()->cellAt(2, 1)->text(QAccessible::Name), "empty");
+    const QString a = "org.a11y.atspi.", properties = "org.freedesktop.DBus.Properties";
+    const struct {
+        QString path, interface, method;
+        QVariantList args;
+        bool passes;
+    } cases[] = {
+        {tile, a + "Table", "GetAccessibleAt", {0, 0}, false},
+        {empty, a + "Table", "GetSelectedRows", {}, false},
+        {table, a + "Table", "GetAccessibleAt", {0, 0}, true},
+        {table, a + "Table", "GetAccessibleAt", {0}, false},
+        {table, a + "Table", "GetAccessibleAt", {"0", "0"}, false},
+        {tile, a + "TableCell", "GetRowColumnSpan", {}, true},
+        {start, a + "EditableText", "InsertText", {0, "x", INT_MAX}, false},
+        {start, a + "Text", "GetText", {0, -1}, false},
+        {start, a + "Value", "GetCurrentValue", {}, false},
+        {start, a + "Action", "DoAction", {0}, true},
+        {start, a + "Action", "DoAction", {}, false},
+        {start, a + "Component", "GetExtents", {0u}, true},
+        {start, a + "Component", "GetExtents", {99u}, false},
+        {start, a + "Component", "SetPosition", {0, 0, 0u}, false},
+        {start, a + "Accessible", "GetChildAtIndex", {-1}, true},
+        {start, a + "Accessible", "NoSuchMethod", {}, false},
+        {start, "org.example.Other", "GetChildAtIndex", {0}, false},
+        {start, properties, "Get", {a + "Accessible", "Name"}, true},
+        {start, properties, "Get", {a + "Table", "NRows"}, false},
+        {tile, properties, "Get", {a + "Table", "NRows"}, false},
+        {table, properties, "Get", {a + "Table", "NRows"}, true},
+        {start, properties, "GetAll", {a + "Accessible"}, false},
+        {start, properties, "Get", {a + "Accessible"}, false},
+        {start,
+         properties,
+         "Set",
+         {a + "Accessible", "Name", QVariant::fromValue(QDBusVariant("x"))},
+         false},
+        {root,
+         properties,
+         "Set",
+         {a + "Application", "Id", QVariant::fromValue(QDBusVariant(7))},
+         true},
+        {root,
+         properties,
+         "Set",
+         {a + "Application", "Id", QVariant::fromValue(QDBusVariant("7"))},
+         false},
+        {root, a + "Application", "GetLocale", {0u}, true},
+        {start, a + "Application", "GetLocale", {0u}, false},
+        {"/org/a11y/atspi/accessible/1", a + "Accessible", "GetRole", {}, false},
+        {"/org/a11y/atspi/accessible/x", a + "Accessible", "GetRole", {}, false},
+    };
+    for (const auto& c : cases) {
+        QDBusMessage call = QDBusMessage::createMethodCall(":1.1", c.path, c.interface, c.method);
+        call.setArguments(c.args);
+        const char* why = ScreenReaderCallRefusal(call);
+        EXPECT_EQ(why == nullptr, c.passes)
+            << c.path.toStdString() << " " << c.interface.toStdString() << "."
+            << c.method.toStdString() << " with " << c.args.size()
+            << " arguments: " << (why ? why : "let through");
+    }
 }
 
 TEST_F(AccessibleTest, TheCounterReadsMovesAndFollowsTheDigits) {

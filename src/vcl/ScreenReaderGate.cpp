@@ -147,20 +147,37 @@ bool Offers(QAccessibleInterface* Object, bool IsRoot, std::string_view Interfac
     return false; // text, editable text, value: nothing of the program's offers them
 }
 
+// The types of a call's arguments, as D-Bus writes them ("ii", "ssv"); '?' stands for a
+// type no method here takes (arrays, structures, dictionaries).
+QByteArray Signature(const QList<QVariant>& Args) {
+    QByteArray types;
+    for (const QVariant& arg : Args) {
+        const int type = arg.userType();
+        types += type == QMetaType::Int                ? 'i'
+                 : type == QMetaType::UInt             ? 'u'
+                 : type == QMetaType::QString          ? 's'
+                 : type == QMetaType::Bool             ? 'b'
+                 : type == qMetaTypeId<QDBusVariant>() ? 'v'
+                                                       : '?';
+    }
+    return types;
+}
+
 // A kind of coordinates AT-SPI knows: the screen's, the window's, the parent's.
 bool CoordinateKind(const QVariant& V) {
     return V.toUInt() <= 2;
 }
 
-// Why a call is refused, or nothing when it may reach the bridge.
-const char* Refusal(const QDBusMessage& Message) {
+} // namespace
+
+const char* ScreenReaderCallRefusal(const QDBusMessage& Message) {
     const QString path = Message.path();
     QAccessibleInterface* object = ObjectAt(path);
     if (!object || !object->isValid()) return "no such object";
     const bool isRoot = path == Root;
-    const QByteArray signature = Message.signature().toLatin1();
     const QByteArray member = Message.member().toLatin1();
     const QList<QVariant> args = Message.arguments();
+    const QByteArray signature = Signature(args);
 
     if (Message.interface() == Properties) {
         const bool get = member == "Get" && signature == "ss";
@@ -195,6 +212,8 @@ const char* Refusal(const QDBusMessage& Message) {
     return "no such method";
 }
 
+namespace {
+
 // Stands in front of the bridge's object: a call it cannot answer safely is refused
 // with an error; every other call goes on to the bridge.
 class Gate : public QDBusVirtualObject {
@@ -208,7 +227,7 @@ class Gate : public QDBusVirtualObject {
 
     bool handleMessage(const QDBusMessage& Message, const QDBusConnection& Connection) override {
         if (!bridge) return false;
-        if (const char* why = Refusal(Message)) {
+        if (const char* why = ScreenReaderCallRefusal(Message)) {
             if (!Message.isReplyRequired()) return true;
             QDBusConnection(Connection)
                 .send(Message.createErrorReply(QDBusError::NotSupported, QString::fromLatin1(why)));
