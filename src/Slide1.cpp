@@ -429,7 +429,7 @@ void TSlideWindow::AddMove() {
 }
 
 void TSlideWindow::FormKeyPress(TObject*, char& Key) {
-    if (Key != 'D' || !SettingsRead) return;
+    if (Key != 'D') return;
     Busy = false;
     Panel3->Tag = 0;
     Panel3->Caption = "0";
@@ -507,7 +507,6 @@ void TSlideWindow::BtnPanelGetAccessibleEmptyCell(TObject*, int Row, int Column,
 // Board size.
 
 void TSlideWindow::N3x3Click(TObject* Sender) {
-    if (!SettingsRead) return; // the start-up sets the size read from the settings
     for (int i = 0; i < ComponentCount(); i++) {
         auto* m = dynamic_cast<TMenuItem*>(Components(i));
         if (m && m->Tag >= MinSize) m->Checked = false; // the size items

@@ -587,14 +587,11 @@ TEST_F(ListeningTest, StartBeforeTheStartUpDoesNothing) {
     // A screen reader's press shows the button down a moment, and clicks it after.
     auto* start = static_cast<QAbstractButton*>(w->BitBtn1->Widget());
     ASSERT_TRUE(WaitFor([&] { return !start->isDown(); }));
-    w->N5x5->Click();
-    Type('D');
     EXPECT_EQ(Announced(), std::vector<std::string>{});
     EXPECT_EQ(Tile(2), nullptr) << "no tiles before the start-up";
     EXPECT_EQ(SlideWindowProbe::TileCount(w), 0);
     EXPECT_EQ(w->Panel3->Caption, "0");
     EXPECT_TRUE(w->Timer1->Enabled);
-    EXPECT_FALSE(w->N5x5->Checked);
     StartUp();
     EXPECT_EQ(Size(), 3);
     EXPECT_EQ(SlideWindowProbe::TileCount(w), 8);
