@@ -224,6 +224,9 @@ void TSlideWindow::MakeArray(int n) {
 }
 
 void TSlideWindow::ScrambleBtnClick(TObject* Sender) {
+    // Before the start-up has read the settings there are no tiles and no size: a press
+    // of Start (by the mouse or a screen reader) deals nothing, says nothing, plays nothing.
+    if (!SettingsRead && Sender != this) return;
     Panel3->Tag = 0;
     Panel3->Caption = "0";
     BtnPanel->Visible = false;

@@ -3,10 +3,15 @@
 // press on a tile, and what the window announces while a screen reader listens.
 #include "GameFixture.h"
 #include "vcl/ScreenReader.h"
+#include "vcl/ScreenReaderGate.h"
 #include "vcl/Translate.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <climits>
 #include <map>
 #include <set>
 #include <utility>
@@ -227,6 +232,84 @@ TEST_F(AccessibleTest, TheMenuReadsItsCheckItemsWithTheirState) {
     menu->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(Size(), 4);
     read(4, false);
+    // Indexes off the list of items, as a careless client sends them, name no item.
+    for (int off : {-1, menu->childCount(), menu->childCount() + 1, INT_MIN, INT_MAX})
+        EXPECT_EQ(menu->child(off), nullptr) << "child(" << off << ")";
+}
+
+// What the gate before Qt's AT-SPI bridge lets through: only the interfaces an object
+// offers (a tile or the empty cell is a table's cell, not a table; nothing is editable
+// text), each method with its own argument types, known kinds of coordinates, property
+// reads of the interfaces offered, and no property writes but the application's id.
+TEST_F(AccessibleTest, TheGateLetsThroughOnlyWhatTheObjectOffers) {
+    StartUp();
+    auto path = [](QAccessibleInterface* Object) {
+        return "/org/a11y/atspi/accessible/" + QString::number(QAccessible::uniqueId(Object));
+    };
+    QAccessibleInterface* board = Accessible(w->BtnPanel);
+    const QString root = "/org/a11y/atspi/accessible/root";
+    const QString tile = path(Accessible(Tile(5))), table = path(board),
+                  empty = path(board->tableInterface()->cellAt(2, 1)),
+                  start = path(Accessible(w->BitBtn1));
+    ASSERT_EQ(board->tableInterface()->cellAt(2, 1)->text(QAccessible::Name), "empty");
+    const QString a = "org.a11y.atspi.", properties = "org.freedesktop.DBus.Properties";
+    const struct {
+        QString path, interface, method;
+        QVariantList args;
+        bool passes;
+    } cases[] = {
+        {tile, a + "Table", "GetAccessibleAt", {0, 0}, false},
+        {empty, a + "Table", "GetSelectedRows", {}, false},
+        {table, a + "Table", "GetAccessibleAt", {0, 0}, true},
+        {table, a + "Table", "GetAccessibleAt", {0}, false},
+        {table, a + "Table", "GetAccessibleAt", {"0", "0"}, false},
+        {tile, a + "TableCell", "GetRowColumnSpan", {}, true},
+        {start, a + "EditableText", "InsertText", {0, "x", INT_MAX}, false},
+        {start, a + "Text", "GetText", {0, -1}, false},
+        {start, a + "Value", "GetCurrentValue", {}, false},
+        {start, a + "Action", "DoAction", {0}, true},
+        {start, a + "Action", "DoAction", {}, false},
+        {start, a + "Component", "GetExtents", {0u}, true},
+        {start, a + "Component", "GetExtents", {99u}, false},
+        {start, a + "Component", "SetPosition", {0, 0, 0u}, false},
+        {start, a + "Accessible", "GetChildAtIndex", {-1}, true},
+        {start, a + "Accessible", "NoSuchMethod", {}, false},
+        {start, "org.example.Other", "GetChildAtIndex", {0}, false},
+        {start, properties, "Get", {a + "Accessible", "Name"}, true},
+        {start, properties, "Get", {a + "Table", "NRows"}, false},
+        {tile, properties, "Get", {a + "Table", "NRows"}, false},
+        {table, properties, "Get", {a + "Table", "NRows"}, true},
+        {start, properties, "GetAll", {a + "Accessible"}, false},
+        {start, properties, "Get", {a + "Accessible"}, false},
+        {start,
+         properties,
+         "Set",
+         {a + "Accessible", "Name", QVariant::fromValue(QDBusVariant("x"))},
+         false},
+        {root,
+         properties,
+         "Set",
+         {a + "Application", "Id", QVariant::fromValue(QDBusVariant(7))},
+         true},
+        {root,
+         properties,
+         "Set",
+         {a + "Application", "Id", QVariant::fromValue(QDBusVariant("7"))},
+         false},
+        {root, a + "Application", "GetLocale", {0u}, true},
+        {start, a + "Application", "GetLocale", {0u}, false},
+        {"/org/a11y/atspi/accessible/1", a + "Accessible", "GetRole", {}, false},
+        {"/org/a11y/atspi/accessible/x", a + "Accessible", "GetRole", {}, false},
+    };
+    for (const auto& c : cases) {
+        QDBusMessage call = QDBusMessage::createMethodCall(":1.1", c.path, c.interface, c.method);
+        call.setArguments(c.args);
+        const char* why = ScreenReaderCallRefusal(call);
+        EXPECT_EQ(why == nullptr, c.passes)
+            << c.path.toStdString() << " " << c.interface.toStdString() << "."
+            << c.method.toStdString() << " with " << c.args.size()
+            << " arguments: " << (why ? why : "let through");
+    }
 }
 
 TEST_F(AccessibleTest, TheCounterReadsMovesAndFollowsTheDigits) {
@@ -451,6 +534,9 @@ TEST_F(AccessibleTest, NothingIsMadeToAnnounceWithoutAScreenReader) {
         QApplication::processEvents();
     w->N8x8->Click();
     w->N3x3->Click();
+    // Nor through a control's own announcement, words already made.
+    w->Panel3->Announce("Moves: 7");
+    w->BtnPanel->Announce("New 3 by 3 board");
     EXPECT_EQ(AnnouncementsOf(w->Widget()), nullptr);
     EXPECT_EQ(Accessible(w)->childCount(), children) << "no status bar was made";
     EXPECT_FALSE(ScreenReaderBusy()) << "no change waits to be told";
@@ -488,6 +574,30 @@ TEST_F(AccessibleTest, AnnouncementsAreWordedOnlyForAScreenReader) {
         DrainScreenReader();
     }
     SetScreenReaderObserver({});
+}
+
+// Start pressed before the start-up has read the settings, by the mouse, the keyboard
+// or a screen reader, deals nothing and says nothing (a deal of no tiles would read as
+// a board of 0 by 0, solved); the start-up then deals the board of the settings.
+TEST_F(ListeningTest, StartBeforeTheStartUpDoesNothing) {
+    ASSERT_TRUE(w->Timer1->Enabled) << "the start-up has not run";
+    QTest::mouseClick(w->BitBtn1->Widget(), Qt::LeftButton);
+    QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space);
+    EXPECT_TRUE(Press(w->BitBtn1));
+    // A screen reader's press shows the button down a moment, and clicks it after.
+    auto* start = static_cast<QAbstractButton*>(w->BitBtn1->Widget());
+    ASSERT_TRUE(WaitFor([&] { return !start->isDown(); }));
+    EXPECT_EQ(Announced(), std::vector<std::string>{});
+    EXPECT_EQ(Tile(2), nullptr) << "no tiles before the start-up";
+    EXPECT_EQ(SlideWindowProbe::TileCount(w), 0);
+    EXPECT_EQ(w->Panel3->Caption, "0");
+    EXPECT_TRUE(w->Timer1->Enabled);
+    StartUp();
+    EXPECT_EQ(Size(), 3);
+    EXPECT_EQ(SlideWindowProbe::TileCount(w), 8);
+    EXPECT_EQ(Announced(), std::vector<std::string>{}) << "the start-up's deal is not announced";
+    QTest::keyClick(w->BitBtn1->Widget(), Qt::Key_Space);
+    EXPECT_EQ(Announced(), std::vector<std::string>{"New 3 by 3 board"});
 }
 
 TEST_F(ListeningTest, TheWindowAnnouncesFromAStatusBarThatIsNeverShown) {

@@ -2,6 +2,7 @@
 #include "vcl/Controls.h"
 #include "vcl/ErrorBox.h"
 #include "vcl/ScreenReader.h"
+#include "vcl/ScreenReaderGate.h"
 #include "vcl/Widgets.h"
 
 #include <QAccessible>
@@ -562,4 +563,5 @@ void InstallAccessibility() {
     installed = true;
     QAccessible::installFactory(Factory);
     InstallScreenReaderFilter();
+    InstallScreenReaderGate();
 }

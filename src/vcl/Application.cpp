@@ -173,9 +173,16 @@ TApplication::TApplication(int& argc, char** argv)
         DisplayCheck::DropBadScales(program);
         DisplayCheck::TGuard guard(program); // a display that cannot be opened: one line, status 1
         d->app = std::make_unique<SlideApplication>(d->argc, d->argv);
-        // A platform may start with no screen at all (linuxfb without a framebuffer); the
-        // window would then abort the program.
-        if (QGuiApplication::screens().isEmpty()) guard.Fail();
+        // A platform may start with no screen at all (linuxfb without a framebuffer), where
+        // the window would abort the program, or make no window the program can paint.
+        if (!DisplayCheck::ShowsWindows()) guard.Fail();
+        // A scale out of range from a source read only as the toolkit starts (the X
+        // resources, the screen's DPI): started again, with each screen's scale held.
+        if (DisplayCheck::HoldScreenScales(program)) {
+            d->app.reset();
+            d->app = std::make_unique<SlideApplication>(d->argc, d->argv);
+            if (!DisplayCheck::ShowsWindows()) guard.Fail();
+        }
     }
     // The window's class and the desktop entry's name: docks group the window with its
     // launcher and show the launcher's icon.

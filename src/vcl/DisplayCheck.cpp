@@ -2,7 +2,9 @@
 #include "vcl/Translate.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QList>
+#include <QScreen>
 #include <QString>
 #include <QtGlobal>
 
@@ -204,6 +206,55 @@ std::string Described() {
             Translate("Errors", "a display through the platform \"%1\" (QT_QPA_PLATFORM)"),
             {Shown(given)});
     return qEnvironmentVariableIsEmpty("DISPLAY") ? WaylandDisplay() : XDisplay();
+}
+
+bool HoldScreenScales(const std::string& Program) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    auto within = [](double Scale) { return Scale >= LeastScale && Scale <= MostScale; };
+    if (std::all_of(screens.begin(), screens.end(),
+                    [&](const QScreen* S) { return within(S->devicePixelRatio()); }))
+        return false;
+    // QT_SCALE_FACTOR, already held in range, multiplies each screen's own factor.
+    double global = 1;
+    if (const QByteArray text = qgetenv("QT_SCALE_FACTOR"); !text.isEmpty()) {
+        bool ok = false;
+        if (const double factor = text.toDouble(&ok); ok && factor > 0) global = factor;
+    }
+    QByteArray factors;
+    double outside = 1;
+    for (const QScreen* screen : screens) {
+        const double scale = screen->devicePixelRatio();
+        if (!within(scale)) outside = scale;
+        const double held = std::clamp(scale, LeastScale, MostScale) / global;
+        if (!factors.isEmpty()) factors += ';';
+        // By name where the screen has one, else by its place in the list.
+        if (!screen->name().isEmpty()) factors += screen->name().toUtf8() + '=';
+        factors += QByteArray::number(held, 'g', 6);
+    }
+    // The source is the DPI the screen reports (a rounding policy never takes a scale out
+    // of range: the toolkit rounds to no less than 1): where QT_USE_PHYSICAL_DPI asks for
+    // it, the one its size gives; on X11 otherwise the resource Xft.dpi.
+    const int dpi = static_cast<int>(outside / global * PlainDpi + 0.5);
+    const bool physical = !qEnvironmentVariableIsEmpty("QT_USE_PHYSICAL_DPI");
+    const char* name = physical ? "QT_USE_PHYSICAL_DPI"
+                       : QGuiApplication::platformName() == QLatin1String("xcb") ? "Xft.dpi"
+                                                                                 : "DPI";
+    const QByteArray value = physical ? qgetenv("QT_USE_PHYSICAL_DPI") : QByteArray::number(dpi);
+    std::fprintf(
+        stderr, "%s: %s\n", Program.c_str(),
+        Format(Translate("Errors", "%1=\"%2\" ignored: %3"),
+               {name, Shown(value),
+                Translate("Errors", "with the scale factors, a font DPI lies between 24 and 768")})
+            .c_str());
+    qputenv("QT_SCREEN_SCALE_FACTORS", factors);
+    return true;
+}
+
+bool ShowsWindows() {
+    if (QGuiApplication::screens().isEmpty()) return false;
+    // This platform takes a window painted in memory without a word of refusal beyond a
+    // warning, and never shows it: it shows Vulkan surfaces alone.
+    return QGuiApplication::platformName() != QLatin1String("vkkhrdisplay");
 }
 
 void TGuard::Fail() {

@@ -27,6 +27,20 @@ void DropBadScales(const std::string& Program);
 // from QT_QPA_PLATFORM as the platform choice left it, DISPLAY and WAYLAND_DISPLAY.
 std::string Described();
 
+// Holds the scale of each screen, as the started toolkit has worked it out from every
+// source (the variables, the rounding policy, the X resource Xft.dpi, the screen's own
+// DPI), between 0.25 and 8. Returns whether a screen's was outside: one line then names
+// the source, QT_SCREEN_SCALE_FACTORS (which overrides the DPI) is set to each screen's
+// scale held within the range, and the toolkit must be started again to take it. Costs
+// nothing more than a look at each screen when every scale is in range.
+bool HoldScreenScales(const std::string& Program);
+
+// Whether the toolkit's platform, once started, can show the program's window: it has a
+// screen (linuxfb without a framebuffer has none), and it shows windows painted in memory
+// (vkkhrdisplay shows only Vulkan surfaces, and would leave the program running with
+// nothing shown).
+bool ShowsWindows();
+
 // While it lives, the toolkit's messages and whatever else goes to stderr are held back.
 // A fatal message (the display could not be opened) is replaced by one line naming the
 // display, and the program ends with status 1; the rest is passed on when it goes.
@@ -34,7 +48,7 @@ class TGuard {
   public:
     explicit TGuard(const std::string& Program);
     ~TGuard();
-    // The toolkit started but cannot show a window (no screen): the one line, and status 1.
+    // The toolkit started but cannot show a window: the one line, and status 1.
     [[noreturn]] void Fail();
     TGuard(const TGuard&) = delete;
     TGuard& operator=(const TGuard&) = delete;

@@ -241,9 +241,15 @@ void FormWidget::SetClientSize(QSize Size) {
     // size given is kept, larger than the screen or not.
     // (Not asked of the widget before it has a native window: asking it there left the
     // window unmapped now and then under a window manager.)
+    // The screen's size at that scale is rounded to whole pixels, up as often as down: a
+    // window held to it may come out a few screen pixels larger than the screen. One
+    // pixel less always fits.
     const QScreen* s = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
-    if (s && s->devicePixelRatio() > 1 && !s->availableGeometry().isEmpty())
-        Size = Size.boundedTo(s->availableGeometry().size());
+    if (s && s->devicePixelRatio() > 1 && !s->availableGeometry().isEmpty()) {
+        const QSize room = s->availableGeometry().size();
+        if (Size.width() > room.width()) Size.setWidth(std::max(room.width() - 1, 1));
+        if (Size.height() > room.height()) Size.setHeight(std::max(room.height() - 1, 1));
+    }
     fixedClient = Size;
     if (!InNormalState()) {
         normalClient.setSize(Size);

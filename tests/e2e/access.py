@@ -13,11 +13,13 @@ from play import (
     check_solved_faces,
     check_still_solved,
     choose_size,
+    dismiss,
     reset_count,
     solve,
     sync_with_menu,
     tile_faces,
     wait_board,
+    wait_error_box,
     wait_picture,
 )
 
@@ -463,6 +465,110 @@ def odd_screen_reader_calls(ctx):
         reader.close()
 
 
+def high_water_kb(pid):
+    """The most memory the process has held so far, in kB."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise Failure("no VmHWM for process %d" % pid)
+
+
+FUZZ_ROUNDS = 3000  # random calls after the systematic ones: bounds the scenario's time
+FUZZ_MEMORY_KB = 16 * 1024  # the most the calls may add to the game's peak memory
+
+
+def screen_reader_fuzz(ctx):
+    """Every method of every AT-SPI interface, offered or not, with odd arguments (negative,
+    zero, huge, INT_MAX, empty and 1 MB strings, no arguments or the wrong ones), on every
+    object the game shows a screen reader: the window, the buttons, the counter, the board
+    as a table, its tiles and empty cell, the open menu and its items, and the objects of
+    a 4 x 4 board kept after the size went back to 3 x 3; then as many more drawn at random
+    (the seed is printed; SLIDE_FUZZ_SEED replays one). Each call is answered (a reply or
+    a refusal, never a crash or a stall), an interface the object does not offer is
+    refused, the game's peak memory grows by no more than a few MB, and afterwards its
+    board, count, menu and window are as they were."""
+    import random
+
+    seed = int(os.environ.get("SLIDE_FUZZ_SEED") or random.SystemRandom().randrange(1 << 30))
+    print("fuzz seed: %d (SLIDE_FUZZ_SEED=%d replays it)" % (seed, seed))
+    reader = ScreenReader(ctx.x, ctx.out)
+    try:
+        game = ctx.game()
+        game.launcher = reader.launcher()
+        game.start()
+        board = wait_board(game, 3, empty=FIRST_BOARD.index(0))
+        choose_size(game, board, 4)
+        four = wait_board(game, 4, placed=True)
+        wait_view(reader, "the 4x4 board's sixteen cells", lambda v: len(v.tiles()) == 16)
+        stale = [o["path"] for o in reader.ask(op="objects", app=APP)["objects"]]
+        choose_size(game, four, 3)
+        three = wait_board(game, 3, placed=True)
+        view = wait_view(reader, "the 3x3 board's nine cells", lambda v: len(v.tiles()) == 9)
+        tiles = view.tiles()
+        reader.ask(op="watch focus")
+        game.click(*three.center(0), button=3)
+        game.wait_menu_open()
+        game.x.key("Down")
+        wait_until(lambda: (h := reader.ask(op="hold focused menu"))["held"] and h, "the open menu over AT-SPI")
+        found = reader.ask(op="objects", app=APP)
+        paths = list(dict.fromkeys([o["path"] for o in found["objects"]] + stale))
+        print("objects: %d, of which %d kept from the 4x4 board" % (len(paths), len(set(stale) - {
+            o["path"] for o in found["objects"]})))
+        checked_before = reader.ask(op="hold focused menu")["checked"]
+        geometry = game.x.geometry(game.window)
+        peak = high_water_kb(game.proc.pid)
+        got = reader.ask(op="fuzz", bus=found["bus"], paths=paths, seed=seed, rounds=FUZZ_ROUNDS)
+        print("calls made: %d, answered %d, refused %d; slowest %.3f s: %s; no interfaces listed: %s"
+              % (got["made"], got["answered"], got["refused"], *got["slowest"], got["unlisted"]))
+        check(game.running(), "the game ended during the calls (seed %d)" % seed)
+        check(not got["problems"], "seed %d: %s" % (seed, "; ".join(got["problems"])))
+        grown = high_water_kb(game.proc.pid) - peak
+        print("peak memory grew by %d kB" % grown)
+        check(grown <= FUZZ_MEMORY_KB, "the calls took %d kB more at their peak (seed %d)" % (grown, seed))
+        check(game.popups(), "the calls closed the menu (seed %d)" % seed)
+        checked = reader.ask(op="held checked")["checked"]
+        check(checked == checked_before, "the calls changed the menu: %s, then %s" % (checked_before, checked))
+        game.x.key("Escape")
+        game.wait_menu_closed()
+        after = wait_view(reader, "the board after the calls", lambda v: True)
+        check(after.tiles() == tiles, "the calls changed the board: %s, then %s" % (tiles, after.tiles()))
+        check(read_counter(reader) == "Moves: 0", "the calls counted moves: %s" % read_counter(reader))
+        check(game.x.geometry(game.window) == geometry, "the calls moved or sized the window")
+        sync_with_menu(game, *three.center(0))
+        wait_picture(
+            game,
+            lambda img: Board(img, three.origin, 3, three.empty).picture(),
+            three.picture(),
+            "the 3x3 board to look as it did before the calls",
+        )
+        game.close_and_wait()
+
+        # The error box: a settings path that is a folder brings one at start-up.
+        boxed = ctx.game()
+        os.mkdir(boxed.ini_path)
+        boxed.launcher = reader.launcher()
+        boxed.start()
+        box = wait_error_box(boxed, ctx, "fuzz-error-box.png")
+        found = wait_until(
+            lambda: (f := reader.ask(op="objects", app=APP)) and any(o["role"] == "alert" for o in f["objects"]) and f,
+            "the error box over AT-SPI",
+        )
+        paths = [o["path"] for o in found["objects"]]
+        print("objects with the error box: %d (%s)" % (len(paths), sorted({o["role"] for o in found["objects"]})))
+        got = reader.ask(op="fuzz", bus=found["bus"], paths=paths, seed=seed + 1, rounds=FUZZ_ROUNDS // 3)
+        print("calls made: %d, answered %d, refused %d; slowest %.3f s: %s; no interfaces listed: %s"
+              % (got["made"], got["answered"], got["refused"], *got["slowest"], got["unlisted"]))
+        check(boxed.running(), "the game ended during the calls to its error box (seed %d)" % (seed + 1))
+        check(not got["problems"], "seed %d: %s" % (seed + 1, "; ".join(got["problems"])))
+        check(box in boxed.dialogs(), "the calls closed the error box (seed %d)" % (seed + 1))
+        dismiss(boxed, box)
+        wait_board(boxed, 3, empty=FIRST_BOARD.index(0), what="the first board behind the error box")
+        boxed.kill()
+    finally:
+        reader.close()
+
+
 def wait_moved(reader, tile, place, moves):
     """Waits until the tile is read at its new place with the counter at moves, and both
     changes have been announced."""
@@ -505,4 +611,5 @@ SCENARIOS = {
     "arrow_keys": arrow_keys,
     "screen_reader": screen_reader,
     "odd_screen_reader_calls": odd_screen_reader_calls,
+    "screen_reader_fuzz": screen_reader_fuzz,
 }

@@ -333,12 +333,52 @@ def scale_variables(ctx):
         print("%s: %s, a window of %s, %d KiB, closed in %.1f s" % (what, said, size, memory, took))
 
 
-def platforms_without_window(ctx):
-    """A platform that cannot show the window (linuxfb with no framebuffer, a platform list
-    naming none, a platform that does not exist) ends the program with one line naming the
-    platform, and status 1, within seconds, though the X display works."""
+def scale_sources(ctx):
+    """The sources of scale the toolkit reads only as it starts: the X resource Xft.dpi
+    taking the scale past 8 (9600 and 1000) is ignored with one line naming it, and the
+    window comes up at the scale held to 8; QT_SCALE_FACTOR=7.9 rounded up
+    (QT_SCALE_FACTOR_ROUNDING_POLICY=Ceil) is in range and used quietly; Xft.dpi 192
+    scales by two, quietly. The window is never larger than the screen, and each closes
+    at once."""
     game = ctx.game()
-    cases = [(";;", '";;"'), ("bogus", '"bogus"')]
+    screen = ctx.x.screen_size()
+    rounded = {"QT_SCALE_FACTOR": "7.9", "QT_SCALE_FACTOR_ROUNDING_POLICY": "Ceil"}
+    cases = (("9600", {}, True, 8), ("1000", {}, True, 8), ("96", rounded, False, 7.9), ("192", {}, False, 2))
+    for dpi, env, warned, scale in cases:
+        what = " ".join(["Xft.dpi: %s" % dpi] + ["%s=%s" % item for item in env.items()])
+        subprocess.run(["xrdb", "-override"], input=("Xft.dpi: %s\n" % dpi).encode(), env=ctx.x.env, check=True)
+        game.env = dict(env)
+        game.start()
+        want = min(int(CLIENT_SIZE[0] * scale), screen[0])
+        # Held to the screen, the window is a scaled pixel or two narrower than it.
+        wait_until(
+            lambda: want - 2 * scale <= game.client_size()[0] <= want,
+            "%s: a window about %d wide" % (what, want),
+            seen=game.client_size,
+        )
+        size = game.client_size()
+        check(size[0] <= screen[0] and size[1] <= screen[1], "%s: a window of %s on a screen of %s" % (what, size, screen))
+        memory = resident_kb(game.proc.pid)
+        check(0 < memory < 400 * 1024, "%s: %d KiB resident" % (what, memory))
+        game.close_and_wait()
+        with open(game.log, "rb") as f:
+            lines = f.read().decode("utf-8", "replace").splitlines()
+        warnings = [line for line in lines if " ignored: " in line]
+        named = 'slide-puzzle: Xft.dpi="%s" ignored: ' % dpi
+        check(
+            warnings == [line for line in warnings if line.startswith(named)] and len(warnings) == (1 if warned else 0),
+            "%s: the warnings were %s" % (what, warnings),
+        )
+        print("%s: %s, a window of %s, %d KiB" % (what, "warned and held" if warned else "used", size, memory))
+
+
+def platforms_without_window(ctx):
+    """A platform that cannot show the window (linuxfb with no framebuffer, vkkhrdisplay,
+    which makes only Vulkan surfaces, a platform list naming none, a platform that does not
+    exist) ends the program with one line naming the platform, and status 1, within
+    seconds, though the X display works."""
+    game = ctx.game()
+    cases = [(";;", '";;"'), ("bogus", '"bogus"'), ("vkkhrdisplay", '"vkkhrdisplay"')]
     if os.path.exists("/dev/fb0"):
         print("note: this machine has a framebuffer; linuxfb is not tried")
     else:
@@ -368,6 +408,7 @@ SCENARIOS = {
         upgrade_while_running,
         scale_factors,
         scale_variables,
+        scale_sources,
         platforms_without_window,
     )
 }

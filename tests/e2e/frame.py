@@ -364,7 +364,32 @@ def minimised_before_start_up(ctx):
     check((max_flag, bounds[:2]) == ("0", place), "saved Max=%s %s, expected Max=0 at %s" % (max_flag, bounds, place))
 
 
+@under("icewm")
+def maximise_moved_before_resized(ctx):
+    """A window manager that maximises in steps: it marks the window maximised (here
+    vertically first, which the toolkit does not yet take as maximised), moves it to the
+    screen's corner, and only a moment later resizes it. The place on the way is no
+    normal place: the close, maximised, saves the normal bounds from before."""
+    game = ctx.game().start()
+    wait_board(game, 3, empty=7)
+    x = game.x
+    x.xdotool("windowmove", game.window, 150, 120)
+    normal = wait_still(game, "the window still at its new place")
+    check(normal[:2] != (0, 0), "test error: the window did not move")
+    atom = "_NET_WM_STATE_MAXIMIZED_VERT"
+    x.run(["xprop", "-id", str(game.window), "-f", "_NET_WM_STATE", "32a", "-set", "_NET_WM_STATE", atom])
+    check(atom in x.wm_state(game.window), "test error: the state was not set: %s" % x.wm_state(game.window))
+    x.xdotool("windowmove", game.window, 0, 0)
+    moved = wait_still(game, "the window still at the screen's corner")
+    check(moved[:2] != normal[:2], "test error: the window did not move to the corner")
+    set_wm_state(game, "add", "maximized_vert", "maximized_horz")
+    wait_maximised(game)
+    game.close_and_wait()
+    check_saved(game, "1", normal, "maximised after a move on the way")
+
+
 SCENARIOS = {
+    "maximise_moved_before_resized": maximise_moved_before_resized,
     "minimised_before_start_up": minimised_before_start_up,
     "player_maximise_xfwm4": player_maximise_xfwm4,
     "player_maximise_icewm": player_maximise_icewm,

@@ -1,13 +1,14 @@
 """Playing by ear: Orca, the screen reader, on a private session bus, with its speech
 read from its debug log (speech-dispatcher renders it with espeak-ng into nothing)."""
 
+import json
 import os
 import re
 import shutil
 import subprocess
 
 from access import APP, ScreenReader, probe_python, read_counter, wait_view
-from harness import TIMEOUT, Failure, check, end_proc, wait_until
+from harness import START_BUTTON, TIMEOUT, Failure, check, end_proc, wait_until
 from play import FIRST_BOARD, solve, wait_board
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -372,6 +373,54 @@ def orca_hears_the_game(ctx):
         reader.close()
 
 
+def early_start_heard(ctx):
+    """Start pressed at once when the window shows, before the start-up has read the
+    settings, by the mouse and by a screen reader's press: Orca hears of no board of 0
+    by 0 and of no win; a press of Start once the board is there is heard as a new
+    board, as always. (A screen reader's press clicks a moment after it is made, and may
+    then come after the start-up, and deal: that board is heard too.)"""
+    reader = ScreenReader(ctx.x, ctx.out)
+    orca = None
+    try:
+        reader.ask(op="enable")
+        orca = Orca(ctx.x, reader, ctx.out)
+        game = ctx.game()
+        game.launcher = ["env", "DBUS_SESSION_BUS_ADDRESS=" + reader.address]
+        # The screen reader presses Start as soon as it finds it: asked before the game
+        # starts, answered once pressed. Whether the tiles were there yet is printed (a
+        # loaded machine may let the start-up come first).
+        reader.proc.stdin.write(json.dumps({"op": "press soon", "app": APP, "name": "Start", "board": "Board"}) + "\n")
+        reader.proc.stdin.flush()
+        game.start()
+        game.click_panel(START_BUTTON)
+        done = json.loads(reader._line())
+        check(done.get("done"), "no press of Start by the screen reader: %s" % done)
+        # Before the start-up the board holds the first tile alone, the others' template.
+        early = done["board cells before"] <= 1
+        print("a screen reader pressed Start while the board had no tiles yet: %s (%s)" % (early, done))
+        wait_board(game, 3)
+        orca.wait_said("Start push button", 0, timeout=3 * TIMEOUT)
+        # Orca does hear the game's announcements: Start, now, deals a new board.
+        mark = orca.mark()
+        game.activate()
+        game.click_panel(START_BUTTON)
+        orca.wait_said("New 3 by 3 board", mark)
+        said = orca.spoken()
+        check(not any("0 by 0" in line for line in said), "Orca heard of a board of 0 by 0: %s" % said)
+        # A press that came after the start-up (printed above) deals, and is heard, too.
+        news = [line.rstrip(". ") for line in said if line.startswith("New ") or "Solved" in line]
+        check(
+            set(news) == {"New 3 by 3 board"} and len(news) <= 2,
+            "Orca heard, of the boards: %s (all: %s)" % (news, said),
+        )
+        game.close_and_wait()
+    finally:
+        if orca:
+            orca.stop()
+        reader.close()
+
+
 SCENARIOS = {
     "orca_hears_the_game": orca_hears_the_game,
+    "early_start_heard": early_start_heard,
 }
