@@ -54,6 +54,12 @@ std::set<std::string>& RefusedReads() {
 
 } // namespace
 
+void IniStore::ResetRunState() {
+    RefusedReads().clear();
+    ResetLockWaits();
+    ForgetLeftoverLooks();
+}
+
 struct TIniFile::Store {
     WalkPath Walk;
     Resolved Found;

@@ -26,6 +26,9 @@ enum class Outcome { Done, Refused, InPlace };
 // leaves it to the next run).
 void RemoveLeftovers(int Dir, const std::string& Base, bool Locked);
 
+// Forgets the folders this run has looked in for leftovers (see ResetRunState).
+void ForgetLeftoverLooks();
+
 // Writes the edited text to a new file that then takes the old one's place, when the new
 // file can be the old one's equal; InPlace when it cannot, Refused when the write failed.
 // Dir is the folder, Base the file's name in it, Old the old file (-1: none) and OldInfo
