@@ -336,10 +336,14 @@ TEST(TranslateTest, TheDesktopsLanguageIsTheProgramsOne) {
         {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "it:fr"}}, "Usage : slide-puzzle"},
         {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "en_GB:de"}}, nullptr},
     };
-    // Every translation of --help keeps to a terminal's 80 columns, as the English does.
+    // Every translation of --help keeps to a terminal's 80 columns, as the English does,
+    // and names the settings folder the build was configured with.
     for (const char* lang : {"de_DE.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8", "C"}) {
-        const QStringList lines =
-            QString::fromStdString(help({{"LANG", lang}})).split(QLatin1Char('\n'));
+        const std::string text = help({{"LANG", lang}});
+        for (const char* folder : {"/etc/xdg/" SLIDE_SETTINGS_FOLDER "/slide-puzzle.ini",
+                                   "~/.config/" SLIDE_SETTINGS_FOLDER "/"})
+            EXPECT_NE(text.find(folder), std::string::npos) << lang << ": no " << folder;
+        const QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
         EXPECT_GT(lines.size(), 10) << lang;
         for (const QString& line : lines)
             EXPECT_LE(line.size(), 80) << lang << ": " << line.toStdString();

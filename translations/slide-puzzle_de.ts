@@ -18,8 +18,8 @@ A sliding-tile puzzle for one player: slide the numbered tiles back into order.
 A screen reader reads each tile as a button named by its number.
 
 Settings: an installed copy keeps them in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+first made from /etc/xdg/%1/slide-puzzle.ini if there is one; a copy
 run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
@@ -40,8 +40,8 @@ in die richtige Reihenfolge.
 Ein Bildschirmleser liest jeden Stein als Knopf vor, benannt nach seiner Nummer.
 
 Einstellungen: Eine installierte Kopie speichert sie in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-beim ersten Mal aus /etc/xdg/slide-puzzle/slide-puzzle.ini angelegt, falls es
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+beim ersten Mal aus /etc/xdg/%1/slide-puzzle.ini angelegt, falls es
 sie gibt; eine Kopie, die aus ihrem Build-Ordner läuft, speichert sie in
 slide-puzzle.ini neben dem Programm.
 

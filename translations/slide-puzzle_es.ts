@@ -18,8 +18,8 @@ A sliding-tile puzzle for one player: slide the numbered tiles back into order.
 A screen reader reads each tile as a button named by its number.
 
 Settings: an installed copy keeps them in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+first made from /etc/xdg/%1/slide-puzzle.ini if there is one; a copy
 run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
@@ -40,8 +40,8 @@ devolverlas a su orden.
 Un lector de pantalla lee cada ficha como un botón con su número por nombre.
 
 Configuración: una copia instalada la guarda en
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-creado primero a partir de /etc/xdg/slide-puzzle/slide-puzzle.ini si existe; una
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+creado primero a partir de /etc/xdg/%1/slide-puzzle.ini si existe; una
 copia que se ejecuta desde su carpeta de compilación la guarda en
 slide-puzzle.ini, junto al programa.
 

@@ -18,8 +18,8 @@ A sliding-tile puzzle for one player: slide the numbered tiles back into order.
 A screen reader reads each tile as a button named by its number.
 
 Settings: an installed copy keeps them in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+first made from /etc/xdg/%1/slide-puzzle.ini if there is one; a copy
 run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
@@ -40,8 +40,8 @@ remettre dans l&apos;ordre.
 Un lecteur d&apos;écran lit chaque pièce comme un bouton portant son numéro.
 
 Réglages : une copie installée les garde dans
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-d&apos;abord créé à partir de /etc/xdg/slide-puzzle/slide-puzzle.ini s&apos;il existe ;
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+d&apos;abord créé à partir de /etc/xdg/%1/slide-puzzle.ini s&apos;il existe ;
 une copie lancée depuis son dossier de compilation les garde dans
 slide-puzzle.ini, à côté du programme.
 

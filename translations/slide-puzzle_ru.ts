@@ -18,8 +18,8 @@ A sliding-tile puzzle for one player: slide the numbered tiles back into order.
 A screen reader reads each tile as a button named by its number.
 
 Settings: an installed copy keeps them in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+first made from /etc/xdg/%1/slide-puzzle.ini if there is one; a copy
 run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
@@ -39,8 +39,8 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
 Программа чтения с экрана называет каждую фишку кнопкой с её номером.
 
 Настройки: установленная копия хранит их в
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-который сначала создаётся из /etc/xdg/slide-puzzle/slide-puzzle.ini, если он
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+который сначала создаётся из /etc/xdg/%1/slide-puzzle.ini, если он
 есть; копия, запущенная из своей папки сборки, хранит их в slide-puzzle.ini
 рядом с программой.
 
