@@ -6,7 +6,7 @@ import os
 import subprocess
 
 from access import ScreenReader, wait_view
-from harness import OPTIONS_BUTTON, START_BUTTON, check, parse_ppm, read_file
+from harness import OPTIONS_BUTTON, START_BUTTON, check, parse_ppm, read_file, shares
 from heard import ARROW_FOR_OFFSET, Orca
 from play import FIRST_BOARD, choose_size, move_window, solve, toggle_sound, wait_board, wait_size_recorded
 
@@ -204,14 +204,17 @@ def orca_hears(ctx, language):
         reader.close()
 
 
+@shares("orca")
 def orca_hears_german(ctx):
     orca_hears(ctx, "german")
 
 
+@shares("orca")
 def orca_hears_french(ctx):
     orca_hears(ctx, "french")
 
 
+@shares("orca")
 def orca_hears_spanish(ctx):
     orca_hears(ctx, "spanish")
 

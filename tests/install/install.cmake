@@ -35,6 +35,9 @@ add_test(NAME package_lintian
 add_test(NAME installed_tree
     COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_install.py
         --build ${RELEASE_DIR} --app-id ${APP_ID} --version ${PROJECT_VERSION} --source ${CMAKE_SOURCE_DIR})
+# It installs the release build, as the installed_* scenarios do (shares() in
+# tests/e2e/installed.py): that folder keeps the list of what was installed.
+set_tests_properties(installed_tree PROPERTIES RESOURCE_LOCK release-install)
 # The package made again, from scratch in another folder beside the first, is the same
 # file. (Beside it: the toolkit's generated code reaches the sources by a relative path,
 # which a folder deeper down would lengthen.)
