@@ -53,7 +53,10 @@ foreach(line ${E2E_SHARED})
     list(GET parts 1 things)
     string(REPLACE "," ";" things "${things}")
     if(TEST e2e_${name})
+        # Those that share a thing run one after another: started first, their chain
+        # does not hold up the end of the suite (until ctest has timed a run of its own).
         set_property(TEST e2e_${name} APPEND PROPERTY RESOURCE_LOCK ${things})
+        set_property(TEST e2e_${name} PROPERTY COST 100)
     endif()
 endforeach()
 

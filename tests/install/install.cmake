@@ -24,8 +24,11 @@ set(RELEASE_ARGS "")
 if(CMAKE_CXX_COMPILER_LAUNCHER)
     set(RELEASE_ARGS "CMAKE_ARGS=-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}")
 endif()
+# The two builds below run at a lower priority than the tests beside them, which mostly
+# wait for their programs and want the processor at once when they do not: the builds
+# take what the tests leave.
 add_test(NAME release_package
-    COMMAND env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS
+    COMMAND nice -n 10 env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS
         make --no-print-directory -C ${CMAKE_SOURCE_DIR} package RELEASE=${RELEASE_DIR} ${RELEASE_ARGS})
 set_tests_properties(release_package PROPERTIES FIXTURES_SETUP release TIMEOUT 3600)
 
@@ -40,12 +43,21 @@ add_test(NAME installed_tree
 set_tests_properties(installed_tree PROPERTIES RESOURCE_LOCK release-install)
 # The package made again, from scratch in another folder beside the first, is the same
 # file. (Beside it: the toolkit's generated code reaches the sources by a relative path,
-# which a folder deeper down would lengthen.)
+# which a folder deeper down would lengthen.) The second is built while the first is,
+# and compared once both are there.
+add_test(NAME release_package_again
+    COMMAND nice -n 10 ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_reproducible.py --build-only
+        --source ${CMAKE_SOURCE_DIR} --second ${RELEASE_DIR}-again)
+set_tests_properties(release_package_again PROPERTIES
+    FIXTURES_SETUP release_again LABELS install TIMEOUT 3600)
 add_test(NAME package_reproducible
-    COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_reproducible.py
-        --source ${CMAKE_SOURCE_DIR} --first ${RELEASE_DIR} --second ${RELEASE_DIR}-again)
-set_tests_properties(package_reproducible PROPERTIES LABELS install TIMEOUT 3600)
-set_tests_properties(package_lintian installed_tree package_reproducible PROPERTIES FIXTURES_REQUIRED release)
+    COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_reproducible.py --compare-only
+        --first ${RELEASE_DIR} --second ${RELEASE_DIR}-again)
+set_tests_properties(package_reproducible PROPERTIES LABELS install TIMEOUT 300
+    FIXTURES_REQUIRED "release;release_again")
+# The longest tests: started first (until ctest has timed a run of its own).
+set_tests_properties(release_package release_package_again PROPERTIES COST 1000)
+set_tests_properties(package_lintian installed_tree PROPERTIES FIXTURES_REQUIRED release)
 
 add_test(NAME no_display
     COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_no_display.py
