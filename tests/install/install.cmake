@@ -24,11 +24,8 @@ set(RELEASE_ARGS "")
 if(CMAKE_CXX_COMPILER_LAUNCHER)
     set(RELEASE_ARGS "CMAKE_ARGS=-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}")
 endif()
-# The two builds below run at a lower priority than the tests beside them, which mostly
-# wait for their programs and want the processor at once when they do not: the builds
-# take what the tests leave.
 add_test(NAME release_package
-    COMMAND nice -n 10 env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS
+    COMMAND env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS
         make --no-print-directory -C ${CMAKE_SOURCE_DIR} package RELEASE=${RELEASE_DIR} ${RELEASE_ARGS})
 set_tests_properties(release_package PROPERTIES FIXTURES_SETUP release TIMEOUT 3600)
 
@@ -46,7 +43,7 @@ set_tests_properties(installed_tree PROPERTIES RESOURCE_LOCK release-install)
 # which a folder deeper down would lengthen.) The second is built while the first is,
 # and compared once both are there.
 add_test(NAME release_package_again
-    COMMAND nice -n 10 ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_reproducible.py --build-only
+    COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_reproducible.py --build-only
         --source ${CMAKE_SOURCE_DIR} --second ${RELEASE_DIR}-again)
 set_tests_properties(release_package_again PROPERTIES
     FIXTURES_SETUP release_again LABELS install TIMEOUT 3600)
