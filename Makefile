@@ -62,8 +62,12 @@ package: export SOURCE_DATE_EPOCH = $(shell dpkg-parsechangelog -l packaging/cha
 package: release
 	cd $(RELEASE) && cpack -G DEB
 
+# The tests run side by side, TEST_JOBS at a time: most of an end-to-end scenario's time
+# is spent waiting for its X server, window manager or program, each its own, and what
+# two tests cannot share is a resource lock (tests/e2e/e2e.cmake).
+TEST_JOBS ?= 4
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j 1 $(CTEST_ARGS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS)
 
 # Every unit test again under AddressSanitizer with leak checking and UBSan, in a build
 # folder of its own; any report fails the run. Tests labelled "leaks" play a whole

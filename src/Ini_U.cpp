@@ -152,9 +152,12 @@ void SaveWindowPos(TForm* Window, bool WithSize) {
     WriteBool(section, "Visible", Window->Visible);
     WriteBool(section, "Max", Window->WindowState == wsMaximized);
     // The form keeps the bounds of its normal state while it is maximised or minimised,
-    // so they are read as they stand, and the window is not restored first: a window
-    // restored at close stands where the window manager puts it, which for one minimised
-    // before its place was set is not the place the settings gave it.
+    // so they are read as they stand, and the window is not restored first, for two
+    // reasons: restoring waits for the window manager, which runs the event loop inside
+    // the close (timers, input and queued calls of a window that is closing); and a
+    // window restored at close stands where the window manager puts it, which for one
+    // minimised before its place was set is not the place the settings gave it. The
+    // window stays maximised or minimised until it goes.
     WriteInt(section, "Top", Window->Top);
     WriteInt(section, "Left", Window->Left);
     if (WithSize) {

@@ -5,11 +5,17 @@
 #include "Slide1.h"
 #include "vcl/Translate.h"
 
+#ifndef SLIDE_SETTINGS_FOLDER
+#error "SLIDE_SETTINGS_FOLDER names the folder the settings go in under a config home"
+#endif
+
 namespace {
 
 //: Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two
 //: ("make test" checks it). The first column names the window's buttons by their captions
 //: and the player's actions; the descriptions start in column 21, as here.
+//: %1 is the settings folder's name under a config home (slide-puzzle unless the build
+//: was configured with another); keep it wherever the folder is named.
 const char* const kUsage = TRANSLATE_NOOP(
     "CommandLine",
     "Usage: slide-puzzle [--help | --version]\n"
@@ -26,8 +32,8 @@ const char* const kUsage = TRANSLATE_NOOP(
     "A screen reader reads each tile as a button named by its number.\n"
     "\n"
     "Settings: an installed copy keeps them in\n"
-    "  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),\n"
-    "first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy\n"
+    "  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),\n"
+    "first made from /etc/xdg/%1/slide-puzzle.ini if there is one; a copy\n"
     "run from its build folder keeps them in slide-puzzle.ini beside the program.\n"
     "\n"
     "Any other argument is ignored. More in the manual: man 6 slide-puzzle\n");
@@ -39,7 +45,8 @@ int AnswerCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* text = nullptr;
         if (std::strcmp(argv[i], "--help") == 0)
-            text = (usage = Translate("CommandLine", kUsage)).c_str();
+            text =
+                (usage = Format(Translate("CommandLine", kUsage), {SLIDE_SETTINGS_FOLDER})).c_str();
         else if (std::strcmp(argv[i], "--version") == 0)
             text = "slide-puzzle " SLIDE_VERSION "\n";
         if (text) {

@@ -3,12 +3,14 @@
 #include "FileUtil.h"
 #include "Ini_U.h"
 #include "vcl/Windows.h"
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <string>
 #include <sys/mount.h>
 #include <vector>
 
@@ -156,6 +158,82 @@ TEST_F(SettingsTest, ABatchWritesItsKeysOnceWhenCommitted) {
     WriteSettingInt("Options", "Slide Size", 4);
     EXPECT_THROW(failing.Commit(), Exception);
     EXPECT_FALSE(SettingsIni);
+}
+
+// The close's batch writes exactly the bytes its keys would give written one routine at a
+// time, in the order the close gives them (the sound switch, then the window's place as
+// SaveWindowPos writes it), over files as a player's editor or another program leaves
+// them: the batch only saves writes, it never changes what is written.
+TEST_F(SettingsTest, TheClosesBatchWritesWhatSeparateWritesWould) {
+    using namespace std::string_literals;
+    constexpr size_t Chunk = 64 * 1024; // the size the file is read in
+    // A file of exactly Size bytes, its window section at the end, padded by a comment.
+    auto sized = [](size_t Size) {
+        const std::string head = "[Options]\nSlideSound=0\n; ",
+                          tail = "\n[WindowPos\\SlideWindow]\nTop=5\nLeft=6\n";
+        return head + std::string(Size - head.size() - tail.size(), 'x') + tail;
+    };
+    const struct {
+        const char* what;
+        std::string text; // empty: no file
+    } cases[] = {
+        {"no file", ""},
+        {"CRLF line ends",
+         "[Options]\r\nSlideSound=0\r\n\r\n[WindowPos\\SlideWindow]\r\nTop=1\r\n"},
+        {"lone CR line ends", "[Options]\rSlide Size=5\r[Other]\rName=value\r"},
+        {"no line end at the end", "[WindowPos\\SlideWindow]\nLeft=3"},
+        {"duplicate sections and keys",
+         "[Options]\nSlideSound=1\nSlideSound=0\n[WindowPos\\SlideWindow]\nTop=3\n[Options]\n"
+         "SlideSound=1\n[WindowPos\\SlideWindow]\nLeft=9\nLeft=10\n"},
+        {"comments", "; mine\n# also mine\n[Options] ; a note\n; SlideSound=0\nSlideSound = 1 \n"},
+        {"a byte-order mark", "\xEF\xBB\xBF[Options]\nSlideSound=0\n[WindowPos\\SlideWindow]\n"},
+        {"NUL bytes", "[Options]\nSlideSound=\0\0"
+                      "1\n\0\0[WindowPos\\SlideWindow]\nTop=\0\n"s},
+        {"a line over 1 MiB", "[Options]\nSlide Size=" + std::string((1 << 20) + 10, '9') +
+                                  "\n[WindowPos\\SlideWindow]\nTop=4\n"},
+        {"a key's line over 1 MiB",
+         "[WindowPos\\SlideWindow]\nTop=" + std::string(1 << 20, '7') + "\nLeft=2\n"},
+        {"one byte short of the read's size", sized(Chunk - 1)},
+        {"the read's size", sized(Chunk)},
+        {"one byte over the read's size", sized(Chunk + 1)},
+        {"twice the read's size", sized(2 * Chunk)},
+    };
+    // The close's keys, in its order.
+    auto close = [] {
+        WriteSettingBool("Options", "SlideSound", true);
+        const std::string window = "WindowPos\\SlideWindow";
+        WriteSettingBool(window, "Visible", true);
+        WriteSettingBool(window, "Max", false);
+        WriteSettingInt(window, "Top", 70);
+        WriteSettingInt(window, "Left", 119);
+        WriteSettingInt(window, "Width", 254);
+        WriteSettingInt(window, "Height", 306);
+    };
+    auto written = [&](const std::string& Text, bool Batched) {
+        fs::remove(path);
+        if (!Text.empty()) WriteFile(Text);
+        if (Batched) {
+            TSettingsBatch batch;
+            close();
+            batch.Commit();
+        } else {
+            close();
+        }
+        EXPECT_FALSE(SettingsIni);
+        return ReadAll(path);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string separate = written(c.text, false);
+        EXPECT_NE(separate, c.text) << "nothing was written";
+        const std::string batched = written(c.text, true);
+        EXPECT_EQ(batched.size(), separate.size());
+        EXPECT_TRUE(batched == separate)
+            << "first difference at byte "
+            << std::mismatch(batched.begin(), batched.end(), separate.begin(), separate.end())
+                       .first -
+                   batched.begin();
+    }
 }
 
 // The rule Ini_U.h states, clause by clause.

@@ -8,7 +8,6 @@
 #include "vcl/IniWrite.h"
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -164,10 +163,6 @@ class SwitchedLock {
     pid_t pid = -1;
     int orders[2] = {-1, -1}, answers[2] = {-1, -1};
 };
-
-double SecondsSince(std::chrono::steady_clock::time_point Start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
 
 // ---- links
 
@@ -499,19 +494,30 @@ TEST_F(SharedTest, AfterARefusedReadTheFileIsLeftAlone) {
 // A lock another instance of the program holds (one stopped with the lock, say) is waited for
 // a short while; once given up, it is not waited for again until a routine has had it at
 // once; and however often that happens, the waits of a run add up to three seconds at
-// most. Another program's lock is not waited for: it may be held for good, and the
+// most, so that the third time it is not waited for at all. Another program's lock is
+// waited for only until it is seen to be no instance's: it may be held for good, and the
 // window would freeze. Every write still lands. (The file has a second name, so that it
-// is written in place and the holder's lock stays on it.)
+// is written in place and the holder's lock stays on it.) The waits are counted, each
+// with how it ended, never timed: their lengths are for make bench.
 TEST_F(SharedTest, OnlyAnInstancesLockIsWaitedForAndAtMostThreeSecondsInARun) {
+    using IniStore::WaitEnd;
+    using Waits = std::vector<WaitEnd>;
+    constexpr WaitEnd TimeUp = WaitEnd::TimeUp, Unmarked = WaitEnd::Unmarked;
     struct Case {
         SwitchedLock::Holder Who;
         const char* Name;
-        double LeastWait, MostWait, MostInRun;
+        Waits AfterEach[3]; // the run's waits after each of the three times the lock is held
     };
     const Case cases[] = {
-        {SwitchedLock::Instance, "another instance of the program", 1.4, 2.5, 3.5},
-        {SwitchedLock::Program, "another program", 0.0, 0.7, 1.0},
-        {SwitchedLock::Reader, "a reader passing for an instance", 0.0, 0.7, 1.0},
+        {SwitchedLock::Instance,
+         "another instance of the program",
+         {{TimeUp}, {TimeUp, TimeUp}, {TimeUp, TimeUp}}},
+        {SwitchedLock::Program,
+         "another program",
+         {{Unmarked}, {Unmarked, Unmarked}, {Unmarked, Unmarked, Unmarked}}},
+        {SwitchedLock::Reader,
+         "a reader passing for an instance",
+         {{Unmarked}, {Unmarked, Unmarked}, {Unmarked, Unmarked, Unmarked}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -520,47 +526,58 @@ TEST_F(SharedTest, OnlyAnInstancesLockIsWaitedForAndAtMostThreeSecondsInARun) {
         fs::create_hard_link(settings, Dir() / "second.ini");
         SwitchedLock other(settings, c.Who);
         // A child of its own, with the waits of a fresh run: they are counted for a whole
-        // run of the program, and the tests before may have spent some.
+        // run of the program.
         const int code = RunInChild([&] {
             IniStore::ResetLockWaits();
             auto routine = [&](const std::function<void(TIniFile&)>& Body) {
-                const auto start = std::chrono::steady_clock::now();
                 TIniFile ini(settings.string());
                 Body(ini);
-                return SecondsSince(start);
             };
             auto write = [](const char* Key, int Value) {
                 return [=](TIniFile& Ini) { Ini.WriteInteger("Keys", Key, Value); };
             };
+            auto waitsAre = [&](int Time) {
+                const Waits& made = IniStore::WaitsMade();
+                std::printf("after the lock was held %d times: %zu waits, ended", Time + 1,
+                            made.size());
+                for (WaitEnd end : made)
+                    std::printf(" %s", end == TimeUp     ? "at the time limit"
+                                       : end == Unmarked ? "unmarked"
+                                                         : "otherwise");
+                std::printf("\n");
+                std::fflush(stdout);
+                return made == c.AfterEach[Time];
+            };
             if (!other.Take()) return 100;
             // The start-up's routines: the first may wait, the others do not.
-            const double first =
-                routine([](TIniFile& Ini) { Ini.ReadInteger("Options", "Slide Size", 3); }) +
-                routine(write("a", 1)) + routine(write("b", 2));
+            routine([](TIniFile& Ini) { Ini.ReadInteger("Options", "Slide Size", 3); });
+            routine(write("a", 1));
+            routine(write("b", 2));
+            if (!waitsAre(0)) return 1;
             if (!other.Release()) return 100;
             routine(write("c", 3)); // a non-blocking attempt takes the lock
             if (!other.Take()) return 100;
-            const double second = routine(write("d", 4)) + routine(write("e", 5));
+            routine(write("d", 4));
+            routine(write("e", 5));
+            if (!waitsAre(1)) return 2;
             if (!other.Release()) return 100;
             routine(write("f", 6));
             if (!other.Take()) return 100;
-            const double third = routine(write("g", 7)) + routine(write("h", 8));
-            std::printf("%s: waits of %.2f, %.2f and %.2f s\n", c.Name, first, second, third);
-            std::fflush(stdout);
-            if (first < c.LeastWait || second < c.LeastWait) return 1;
-            if (first > c.MostWait || second > c.MostWait) return 2;
-            return first + second + third > c.MostInRun ? 3 : 0;
+            routine(write("g", 7));
+            routine(write("h", 8));
+            return waitsAre(2) ? 0 : 3;
         });
-        EXPECT_EQ(code, 0) << "1: did not wait, 2: waited too long or more than once while "
-                              "the lock was held, 3: the waits of the run add up to too much";
+        EXPECT_EQ(code, 0) << "the waits differ from those expected after the lock was held "
+                              "the first (1), second (2) or third (3) time";
         EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=5\n\n[Keys]\na=1\nb=2\nc=3\nd=4\n"
                                      "e=5\nf=6\ng=7\nh=8\n");
         fs::remove(Dir() / "second.ini");
     }
 }
 
-// Another program that takes the lock again on each new file is not waited for: not at
-// the start-up, nor at any size change or close after it.
+// Another program that takes the lock again on each new file is waited for once, until
+// its lock is seen to be no instance's, and never again: not at the start-up, nor at any
+// size change or close after it.
 TEST_F(SharedTest, AProgramTakingTheLockAgainAndAgainIsNotWaitedFor) {
     for (bool secondName : {false, true}) {
         SCOPED_TRACE(secondName ? "written in place" : "written by replacing");
@@ -570,18 +587,19 @@ TEST_F(SharedTest, AProgramTakingTheLockAgainAndAgainIsNotWaitedFor) {
         ForeignLock other(settings, true);
         ASSERT_TRUE(other.Held());
         const int code = RunInChild([&] {
-            const auto start = std::chrono::steady_clock::now();
+            IniStore::ResetLockWaits();
             if (TIniFile(settings.string()).ReadInteger("Options", "Slide Size", 3) != 5) return 1;
             for (int size = 3; size <= 8; ++size)
                 TIniFile(settings.string()).WriteInteger("Options", "Slide Size", size);
             TIniFile(settings.string()).WriteBool("Options", "SlideSound", false);
             TIniFile(settings.string()).WriteInteger("WindowPos\\SlideWindow", "Top", 10);
-            const double waited = SecondsSince(start);
-            std::printf("nine routines took %.2f s\n", waited);
+            const std::vector<IniStore::WaitEnd>& made = IniStore::WaitsMade();
+            std::printf("nine routines waited %zu times\n", made.size());
             std::fflush(stdout);
-            return waited > 0.7 ? 2 : 0;
+            return made == std::vector{IniStore::WaitEnd::Unmarked} ? 0 : 2;
         });
-        EXPECT_EQ(code, 0) << "1: read wrong, 2: waited";
+        EXPECT_EQ(code, 0) << "1: read wrong, 2: waited other than once, until the lock was "
+                              "seen to be no instance's";
         EXPECT_EQ(ReadAll(settings), "[Options]\nSlide Size=8\nSlideSound=0\n\n"
                                      "[WindowPos\\SlideWindow]\nTop=10\n");
         fs::remove(Dir() / "second.ini");

@@ -529,6 +529,10 @@ TEST(TranslateTest, HelpInEveryLanguage) {
         EXPECT_GT(lines.size(), 10) << language;
         for (const QString& line : lines)
             EXPECT_LE(Columns(line), 80) << language << ": " << line.toStdString();
+        // It names the settings folder the build was configured with.
+        for (const char* folder : {"/etc/xdg/" SLIDE_SETTINGS_FOLDER "/slide-puzzle.ini",
+                                   "~/.config/" SLIDE_SETTINGS_FOLDER "/"})
+            EXPECT_NE(said.find(folder), std::string::npos) << language << ": no " << folder;
     }
     for (const Spoken& l : everyLanguage) {
         const std::string said = Help({{"LANG", l.locale}});

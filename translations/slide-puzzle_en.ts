@@ -4,7 +4,7 @@
 <context>
     <name>SlideWindow</name>
     <message numerus="yes">
-        <location filename="../src/Slide1.cpp" line="+327"/>
+        <location filename="../src/Slide1.cpp" line="+330"/>
         <source>Solved in %n move(s)</source>
         <translation>
             <numerusform>Solved in %n move</numerusform>

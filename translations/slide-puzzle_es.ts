@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/main.cpp" line="+13"/>
+        <location filename="../src/main.cpp" line="+19"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -19,13 +19,13 @@ A sliding-tile puzzle for one player: slide the numbered tiles back into order.
 A screen reader reads each tile as a button named by its number.
 
 Settings: an installed copy keeps them in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+first made from /etc/xdg/%1/slide-puzzle.ini if there is one; a copy
 run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
 </source>
-        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here. %1 is the settings folder&apos;s name under a config home (slide-puzzle unless the build was configured with another); keep it wherever the folder is named.</extracomment>
         <translation>Uso: slide-puzzle [--help | --version]
 
 El juego del quince para un jugador: deslice las fichas numeradas hasta
@@ -42,8 +42,8 @@ devolverlas a su orden.
 Un lector de pantalla lee cada ficha como un botón que lleva su número.
 
 Configuración: una copia instalada la guarda en
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-archivo creado a partir de /etc/xdg/slide-puzzle/slide-puzzle.ini si existe;
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+archivo creado a partir de /etc/xdg/%1/slide-puzzle.ini si existe;
 una copia que se ejecuta desde su carpeta de compilación la guarda en
 slide-puzzle.ini, junto al programa.
 
@@ -54,7 +54,7 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
 <context>
     <name>Errors</name>
     <message>
-        <location filename="../src/vcl/DisplayCheck.cpp" line="+92"/>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+94"/>
         <source>no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session, or on a virtual screen with &quot;xvfb-run -a %1&quot;</source>
         <translation>no hay pantalla donde abrir la ventana: no está definida ni DISPLAY ni WAYLAND_DISPLAY; inicie el juego desde una sesión de escritorio o en una pantalla virtual con «xvfb-run -a %1»</translation>
     </message>
@@ -96,7 +96,7 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
         <translation>%1 o %2</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+70"/>
         <source>cannot open %1</source>
         <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
         <translation>no se puede abrir %1</translation>
@@ -112,12 +112,13 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
         <translation>No se encuentra la ruta del ejecutable</translation>
     </message>
     <message>
-        <location filename="../src/vcl/DisplayCheck.cpp" line="-106"/>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="-155"/>
+        <location line="+130"/>
         <source>%1=&quot;%2&quot; ignored: %3</source>
         <translation>%1=&quot;%2&quot; ignorado: %3</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="-89"/>
         <source>a scale factor lies between 0.25 and 8</source>
         <translation>un factor de escala está entre 0,25 y 8</translation>
     </message>
@@ -128,6 +129,7 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
     </message>
     <message>
         <location line="+10"/>
+        <location line="+71"/>
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>con los factores de escala, un DPI de fuente está entre 24 y 768</translation>
     </message>
@@ -212,14 +214,14 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
         <translation>Opciones</translation>
     </message>
     <message>
-        <location line="+383"/>
+        <location line="+386"/>
         <source>empty</source>
         <comment>the empty cell</comment>
         <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
         <translation>vacía</translation>
     </message>
     <message>
-        <location line="-412"/>
+        <location line="-415"/>
         <source>Sound</source>
         <translation>Sonido</translation>
     </message>
@@ -229,7 +231,7 @@ Cualquier otro argumento se ignora. Más en el manual: man 6 slide-puzzle
         <translation>Tablero</translation>
     </message>
     <message>
-        <location line="+121"/>
+        <location line="+124"/>
         <source>New %1 by %1 board</source>
         <translation>Nuevo tablero de %1 por %1</translation>
     </message>

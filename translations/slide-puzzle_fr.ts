@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/main.cpp" line="+13"/>
+        <location filename="../src/main.cpp" line="+19"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -19,13 +19,13 @@ A sliding-tile puzzle for one player: slide the numbered tiles back into order.
 A screen reader reads each tile as a button named by its number.
 
 Settings: an installed copy keeps them in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+first made from /etc/xdg/%1/slide-puzzle.ini if there is one; a copy
 run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
 </source>
-        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here. %1 is the settings folder&apos;s name under a config home (slide-puzzle unless the build was configured with another); keep it wherever the folder is named.</extracomment>
         <translation>Usage&#xa0;: slide-puzzle [--help | --version]
 
 Un taquin pour un joueur&#xa0;: faites glisser les pièces numérotées pour les
@@ -42,8 +42,8 @@ remettre dans l’ordre.
 Un lecteur d’écran lit chaque pièce comme un bouton portant son numéro.
 
 Réglages&#xa0;: une copie installée les garde dans
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-d’abord créé à partir de /etc/xdg/slide-puzzle/slide-puzzle.ini s’il existe&#x202f;;
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+d’abord créé à partir de /etc/xdg/%1/slide-puzzle.ini s’il existe&#x202f;;
 une copie lancée depuis son dossier de compilation les garde dans
 slide-puzzle.ini, à côté du programme.
 
@@ -55,7 +55,7 @@ man 6 slide-puzzle
 <context>
     <name>Errors</name>
     <message>
-        <location filename="../src/vcl/DisplayCheck.cpp" line="+92"/>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+94"/>
         <source>no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a desktop session, or on a virtual screen with &quot;xvfb-run -a %1&quot;</source>
         <translation>aucun écran où ouvrir la fenêtre&#xa0;: ni DISPLAY ni WAYLAND_DISPLAY n’est défini&#x202f;; lancez le jeu depuis une session de bureau, ou sur un écran virtuel avec «&#xa0;xvfb-run -a %1&#xa0;»</translation>
     </message>
@@ -97,7 +97,7 @@ man 6 slide-puzzle
         <translation>%1 ou %2</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+70"/>
         <source>cannot open %1</source>
         <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
         <translation>impossible d’ouvrir %1</translation>
@@ -113,12 +113,13 @@ man 6 slide-puzzle
         <translation>Impossible de trouver le chemin de l’exécutable</translation>
     </message>
     <message>
-        <location filename="../src/vcl/DisplayCheck.cpp" line="-106"/>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="-155"/>
+        <location line="+130"/>
         <source>%1=&quot;%2&quot; ignored: %3</source>
         <translation>%1=&quot;%2&quot; ignoré&#xa0;: %3</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="-89"/>
         <source>a scale factor lies between 0.25 and 8</source>
         <translation>un facteur d’échelle est compris entre 0,25 et 8</translation>
     </message>
@@ -129,6 +130,7 @@ man 6 slide-puzzle
     </message>
     <message>
         <location line="+10"/>
+        <location line="+71"/>
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>avec les facteurs d’échelle, une résolution de police (DPI) est comprise entre 24 et 768</translation>
     </message>
@@ -213,14 +215,14 @@ man 6 slide-puzzle
         <translation>Options</translation>
     </message>
     <message>
-        <location line="+383"/>
+        <location line="+386"/>
         <source>empty</source>
         <comment>the empty cell</comment>
         <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
         <translation>vide</translation>
     </message>
     <message>
-        <location line="-412"/>
+        <location line="-415"/>
         <source>Sound</source>
         <translation>Son</translation>
     </message>
@@ -230,7 +232,7 @@ man 6 slide-puzzle
         <translation>Plateau</translation>
     </message>
     <message>
-        <location line="+121"/>
+        <location line="+124"/>
         <source>New %1 by %1 board</source>
         <translation>Nouveau plateau de %1 sur %1</translation>
     </message>

@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/main.cpp" line="+13"/>
+        <location filename="../src/main.cpp" line="+19"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -19,13 +19,13 @@ A sliding-tile puzzle for one player: slide the numbered tiles back into order.
 A screen reader reads each tile as a button named by its number.
 
 Settings: an installed copy keeps them in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+first made from /etc/xdg/%1/slide-puzzle.ini if there is one; a copy
 run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
 </source>
-        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here. %1 is the settings folder&apos;s name under a config home (slide-puzzle unless the build was configured with another); keep it wherever the folder is named.</extracomment>
         <translation>Uso: slide-puzzle [--help | --version]
 
 Il gioco del quindici per un giocatore: fai scorrere le tessere numerate
@@ -42,8 +42,8 @@ finché non tornano in ordine.
 Un lettore di schermo legge ogni tessera come un pulsante col suo numero.
 
 Impostazioni: una copia installata le conserva in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-file creato all&apos;inizio da /etc/xdg/slide-puzzle/slide-puzzle.ini se esiste;
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+file creato all&apos;inizio da /etc/xdg/%1/slide-puzzle.ini se esiste;
 una copia avviata dalla sua cartella di compilazione le conserva in
 slide-puzzle.ini accanto al programma.
 
@@ -59,7 +59,7 @@ Ogni altro argomento viene ignorato. Altro nel manuale: man 6 slide-puzzle
         <translation>Impossibile scrivere nel file delle impostazioni: %1</translation>
     </message>
     <message>
-        <location filename="../src/vcl/DisplayCheck.cpp" line="+34"/>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+36"/>
         <source>the X display (DISPLAY is not set)</source>
         <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
         <translation>il display X (DISPLAY non impostata)</translation>
@@ -89,11 +89,12 @@ Ogni altro argomento viene ignorato. Altro nel manuale: man 6 slide-puzzle
     </message>
     <message>
         <location line="+21"/>
+        <location line="+130"/>
         <source>%1=&quot;%2&quot; ignored: %3</source>
         <translation>%1=&quot;%2&quot; ignorata: %3</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="-89"/>
         <source>a scale factor lies between 0.25 and 8</source>
         <translation>un fattore di scala è compreso tra 0,25 e 8</translation>
     </message>
@@ -104,11 +105,12 @@ Ogni altro argomento viene ignorato. Altro nel manuale: man 6 slide-puzzle
     </message>
     <message>
         <location line="+10"/>
+        <location line="+71"/>
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>con i fattori di scala, i DPI dei caratteri sono compresi tra 24 e 768</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="-51"/>
         <location line="+10"/>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
         <extracomment>Completes &quot;cannot open %1&quot;; %1 is the toolkit&apos;s platform plugin (&quot;eglfs&quot;).</extracomment>
@@ -121,7 +123,7 @@ Ogni altro argomento viene ignorato. Altro nel manuale: man 6 slide-puzzle
         <translation>%1 o %2</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+70"/>
         <source>cannot open %1</source>
         <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
         <translation>impossibile aprire %1</translation>
@@ -212,14 +214,14 @@ Ogni altro argomento viene ignorato. Altro nel manuale: man 6 slide-puzzle
         <translation>Opzioni</translation>
     </message>
     <message>
-        <location line="+383"/>
+        <location line="+386"/>
         <source>empty</source>
         <comment>the empty cell</comment>
         <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
         <translation>vuota</translation>
     </message>
     <message>
-        <location line="-412"/>
+        <location line="-415"/>
         <source>Sound</source>
         <translation>Suono</translation>
     </message>
@@ -229,7 +231,7 @@ Ogni altro argomento viene ignorato. Altro nel manuale: man 6 slide-puzzle
         <translation>Tavoliere</translation>
     </message>
     <message>
-        <location line="+121"/>
+        <location line="+124"/>
         <source>New %1 by %1 board</source>
         <translation>Nuovo tavoliere %1 per %1</translation>
     </message>

@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/main.cpp" line="+13"/>
+        <location filename="../src/main.cpp" line="+19"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -19,13 +19,13 @@ A sliding-tile puzzle for one player: slide the numbered tiles back into order.
 A screen reader reads each tile as a button named by its number.
 
 Settings: an installed copy keeps them in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+first made from /etc/xdg/%1/slide-puzzle.ini if there is one; a copy
 run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
 </source>
-        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here. %1 is the settings folder&apos;s name under a config home (slide-puzzle unless the build was configured with another); keep it wherever the folder is named.</extracomment>
         <translation>使用法: slide-puzzle [--help | --version]
 
 一人用のスライドパズルです。番号の付いたタイルを滑らせて、元の順に戻します。
@@ -40,8 +40,8 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
 スクリーンリーダーは各タイルを、番号を名前とするボタンとして読み上げます。
 
 設定の保存先: インストールしたものは
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...)
-に保存します (/etc/xdg/slide-puzzle/slide-puzzle.ini があれば、最初に
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...)
+に保存します (/etc/xdg/%1/slide-puzzle.ini があれば、最初に
 それを元に作ります)。ビルドフォルダーから実行したものは、プログラムと同じ
 フォルダーの slide-puzzle.ini に保存します。
 
@@ -57,7 +57,7 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>設定ファイルに書き込めません: %1</translation>
     </message>
     <message>
-        <location filename="../src/vcl/DisplayCheck.cpp" line="+34"/>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+36"/>
         <source>the X display (DISPLAY is not set)</source>
         <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
         <translation>X ディスプレイ (DISPLAY が設定されていません)</translation>
@@ -87,11 +87,12 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
     </message>
     <message>
         <location line="+21"/>
+        <location line="+130"/>
         <source>%1=&quot;%2&quot; ignored: %3</source>
         <translation>%1=&quot;%2&quot; を無視しました: %3</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="-89"/>
         <source>a scale factor lies between 0.25 and 8</source>
         <translation>倍率は 0.25 から 8 の間です</translation>
     </message>
@@ -102,11 +103,12 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
     </message>
     <message>
         <location line="+10"/>
+        <location line="+71"/>
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>倍率を含めたフォントの DPI は 24 から 768 の間です</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="-51"/>
         <location line="+10"/>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
         <extracomment>Completes &quot;cannot open %1&quot;; %1 is the toolkit&apos;s platform plugin (&quot;eglfs&quot;).</extracomment>
@@ -119,7 +121,7 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>%1 または %2</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+70"/>
         <source>cannot open %1</source>
         <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
         <translation>%1 を開けません</translation>
@@ -210,14 +212,14 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>設定</translation>
     </message>
     <message>
-        <location line="+383"/>
+        <location line="+386"/>
         <source>empty</source>
         <comment>the empty cell</comment>
         <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
         <translation>空き</translation>
     </message>
     <message>
-        <location line="-412"/>
+        <location line="-415"/>
         <source>Sound</source>
         <translation>サウンド</translation>
     </message>
@@ -227,7 +229,7 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>盤面</translation>
     </message>
     <message>
-        <location line="+121"/>
+        <location line="+124"/>
         <source>New %1 by %1 board</source>
         <translation>新しい %1×%1 の盤面</translation>
     </message>

@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/main.cpp" line="+13"/>
+        <location filename="../src/main.cpp" line="+19"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -19,13 +19,13 @@ A sliding-tile puzzle for one player: slide the numbered tiles back into order.
 A screen reader reads each tile as a button named by its number.
 
 Settings: an installed copy keeps them in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+first made from /etc/xdg/%1/slide-puzzle.ini if there is one; a copy
 run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
 </source>
-        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here. %1 is the settings folder&apos;s name under a config home (slide-puzzle unless the build was configured with another); keep it wherever the folder is named.</extracomment>
         <translation>Użycie: slide-puzzle [--help | --version]
 
 Piętnastka dla jednego gracza: przesuwaj ponumerowane klocki, aż znów ułożą
@@ -42,8 +42,8 @@ się po kolei.
 Czytnik ekranu odczytuje każdy klocek jako przycisk nazwany jego numerem.
 
 Ustawienia: zainstalowana kopia przechowuje je w
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-utworzonym najpierw z /etc/xdg/slide-puzzle/slide-puzzle.ini, jeśli istnieje;
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+utworzonym najpierw z /etc/xdg/%1/slide-puzzle.ini, jeśli istnieje;
 kopia uruchomiona z własnego katalogu kompilacji przechowuje je
 w slide-puzzle.ini obok programu.
 
@@ -59,7 +59,7 @@ Każdy inny argument jest ignorowany. Więcej w podręczniku: man 6 slide-puzzle
         <translation>Nie można zapisać pliku ustawień: %1</translation>
     </message>
     <message>
-        <location filename="../src/vcl/DisplayCheck.cpp" line="+34"/>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+36"/>
         <source>the X display (DISPLAY is not set)</source>
         <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
         <translation>ekran X (nie ustawiono DISPLAY)</translation>
@@ -89,11 +89,12 @@ Każdy inny argument jest ignorowany. Więcej w podręczniku: man 6 slide-puzzle
     </message>
     <message>
         <location line="+21"/>
+        <location line="+130"/>
         <source>%1=&quot;%2&quot; ignored: %3</source>
         <translation>zignorowano %1=&quot;%2&quot;: %3</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="-89"/>
         <source>a scale factor lies between 0.25 and 8</source>
         <translation>współczynnik skalowania mieści się między 0,25 a 8</translation>
     </message>
@@ -104,11 +105,12 @@ Każdy inny argument jest ignorowany. Więcej w podręczniku: man 6 slide-puzzle
     </message>
     <message>
         <location line="+10"/>
+        <location line="+71"/>
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>przy współczynnikach skalowania DPI czcionki mieści się między 24 a 768</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="-51"/>
         <location line="+10"/>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
         <extracomment>Completes &quot;cannot open %1&quot;; %1 is the toolkit&apos;s platform plugin (&quot;eglfs&quot;).</extracomment>
@@ -121,7 +123,7 @@ Każdy inny argument jest ignorowany. Więcej w podręczniku: man 6 slide-puzzle
         <translation>%1 lub %2</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+70"/>
         <source>cannot open %1</source>
         <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
         <translation>nie można otworzyć: %1</translation>
@@ -212,14 +214,14 @@ Każdy inny argument jest ignorowany. Więcej w podręczniku: man 6 slide-puzzle
         <translation>Opcje</translation>
     </message>
     <message>
-        <location line="+383"/>
+        <location line="+386"/>
         <source>empty</source>
         <comment>the empty cell</comment>
         <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
         <translation>puste</translation>
     </message>
     <message>
-        <location line="-412"/>
+        <location line="-415"/>
         <source>Sound</source>
         <translation>Dźwięk</translation>
     </message>
@@ -229,7 +231,7 @@ Każdy inny argument jest ignorowany. Więcej w podręczniku: man 6 slide-puzzle
         <translation>Plansza</translation>
     </message>
     <message>
-        <location line="+121"/>
+        <location line="+124"/>
         <source>New %1 by %1 board</source>
         <translation>Nowa plansza %1 na %1</translation>
     </message>

@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/main.cpp" line="+13"/>
+        <location filename="../src/main.cpp" line="+19"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -19,13 +19,13 @@ A sliding-tile puzzle for one player: slide the numbered tiles back into order.
 A screen reader reads each tile as a button named by its number.
 
 Settings: an installed copy keeps them in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+first made from /etc/xdg/%1/slide-puzzle.ini if there is one; a copy
 run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
 </source>
-        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here. %1 is the settings folder&apos;s name under a config home (slide-puzzle unless the build was configured with another); keep it wherever the folder is named.</extracomment>
         <translation>Uso: slide-puzzle [--help | --version]
 
 Um jogo do quinze para um jogador: deslize as peças numeradas até que voltem
@@ -41,8 +41,8 @@ Um jogo do quinze para um jogador: deslize as peças numeradas até que voltem
 Um leitor de tela lê cada peça como um botão com o seu número.
 
 Configurações: uma cópia instalada as guarda em
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-arquivo criado primeiro a partir de /etc/xdg/slide-puzzle/slide-puzzle.ini,
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+arquivo criado primeiro a partir de /etc/xdg/%1/slide-puzzle.ini,
 se existir; uma cópia executada da sua pasta de compilação as guarda em
 slide-puzzle.ini, ao lado do programa.
 
@@ -58,7 +58,7 @@ Qualquer outro argumento é ignorado. Mais no manual: man 6 slide-puzzle
         <translation>Não foi possível escrever no arquivo de configurações: %1</translation>
     </message>
     <message>
-        <location filename="../src/vcl/DisplayCheck.cpp" line="+34"/>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+36"/>
         <source>the X display (DISPLAY is not set)</source>
         <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
         <translation>a tela X (DISPLAY não está definida)</translation>
@@ -88,11 +88,12 @@ Qualquer outro argumento é ignorado. Mais no manual: man 6 slide-puzzle
     </message>
     <message>
         <location line="+21"/>
+        <location line="+130"/>
         <source>%1=&quot;%2&quot; ignored: %3</source>
         <translation>%1=&quot;%2&quot; ignorada: %3</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="-89"/>
         <source>a scale factor lies between 0.25 and 8</source>
         <translation>um fator de escala fica entre 0,25 e 8</translation>
     </message>
@@ -103,11 +104,12 @@ Qualquer outro argumento é ignorado. Mais no manual: man 6 slide-puzzle
     </message>
     <message>
         <location line="+10"/>
+        <location line="+71"/>
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>com os fatores de escala, o DPI da fonte fica entre 24 e 768</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="-51"/>
         <location line="+10"/>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
         <extracomment>Completes &quot;cannot open %1&quot;; %1 is the toolkit&apos;s platform plugin (&quot;eglfs&quot;).</extracomment>
@@ -120,7 +122,7 @@ Qualquer outro argumento é ignorado. Mais no manual: man 6 slide-puzzle
         <translation>%1 ou %2</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+70"/>
         <source>cannot open %1</source>
         <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
         <translation>não foi possível abrir %1</translation>
@@ -211,14 +213,14 @@ Qualquer outro argumento é ignorado. Mais no manual: man 6 slide-puzzle
         <translation>Opções</translation>
     </message>
     <message>
-        <location line="+383"/>
+        <location line="+386"/>
         <source>empty</source>
         <comment>the empty cell</comment>
         <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
         <translation>vazia</translation>
     </message>
     <message>
-        <location line="-412"/>
+        <location line="-415"/>
         <source>Sound</source>
         <translation>Som</translation>
     </message>
@@ -228,7 +230,7 @@ Qualquer outro argumento é ignorado. Mais no manual: man 6 slide-puzzle
         <translation>Tabuleiro</translation>
     </message>
     <message>
-        <location line="+121"/>
+        <location line="+124"/>
         <source>New %1 by %1 board</source>
         <translation>Novo tabuleiro de %1 por %1</translation>
     </message>

@@ -4,7 +4,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/main.cpp" line="+13"/>
+        <location filename="../src/main.cpp" line="+19"/>
         <source>Usage: slide-puzzle [--help | --version]
 
 A sliding-tile puzzle for one player: slide the numbered tiles back into order.
@@ -19,13 +19,13 @@ A sliding-tile puzzle for one player: slide the numbered tiles back into order.
 A screen reader reads each tile as a button named by its number.
 
 Settings: an installed copy keeps them in
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...),
-first made from /etc/xdg/slide-puzzle/slide-puzzle.ini if there is one; a copy
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...),
+first made from /etc/xdg/%1/slide-puzzle.ini if there is one; a copy
 run from its build folder keeps them in slide-puzzle.ini beside the program.
 
 Any other argument is ignored. More in the manual: man 6 slide-puzzle
 </source>
-        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here.</extracomment>
+        <extracomment>Every line at most 80 columns of a terminal, a Chinese or Japanese character taking two (&quot;make test&quot; checks it). The first column names the window&apos;s buttons by their captions and the player&apos;s actions; the descriptions start in column 21, as here. %1 is the settings folder&apos;s name under a config home (slide-puzzle unless the build was configured with another); keep it wherever the folder is named.</extracomment>
         <translation>用法：slide-puzzle [--help | --version]
 
 单人数字华容道：滑动带编号的方块，让它们重新按顺序排列。
@@ -40,8 +40,8 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
 屏幕阅读器把每个方块读作以其编号命名的按钮。
 
 设置：安装的副本将设置保存在
-  $XDG_CONFIG_HOME/slide-puzzle/slide-puzzle.ini (~/.config/slide-puzzle/...)
-中，若存在 /etc/xdg/slide-puzzle/slide-puzzle.ini，则首先从它创建；从构建
+  $XDG_CONFIG_HOME/%1/slide-puzzle.ini (~/.config/%1/...)
+中，若存在 /etc/xdg/%1/slide-puzzle.ini，则首先从它创建；从构建
 目录运行的副本将设置保存在程序旁边的 slide-puzzle.ini 中。
 
 其他参数都会被忽略。更多信息见手册：man 6 slide-puzzle
@@ -56,7 +56,7 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>无法写入设置文件：%1</translation>
     </message>
     <message>
-        <location filename="../src/vcl/DisplayCheck.cpp" line="+34"/>
+        <location filename="../src/vcl/DisplayCheck.cpp" line="+36"/>
         <source>the X display (DISPLAY is not set)</source>
         <extracomment>Completes &quot;cannot open %1&quot;, alone or joined by &quot;%1 or %2&quot;.</extracomment>
         <translation>X 显示（未设置 DISPLAY）</translation>
@@ -86,11 +86,12 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
     </message>
     <message>
         <location line="+21"/>
+        <location line="+130"/>
         <source>%1=&quot;%2&quot; ignored: %3</source>
         <translation>已忽略 %1=&quot;%2&quot;：%3</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="-89"/>
         <source>a scale factor lies between 0.25 and 8</source>
         <translation>缩放因子应在 0.25 到 8 之间</translation>
     </message>
@@ -101,11 +102,12 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
     </message>
     <message>
         <location line="+10"/>
+        <location line="+71"/>
         <source>with the scale factors, a font DPI lies between 24 and 768</source>
         <translation>计入缩放因子后，字体 DPI 应在 24 到 768 之间</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="-51"/>
         <location line="+10"/>
         <source>a display through the platform &quot;%1&quot; (QT_QPA_PLATFORM)</source>
         <extracomment>Completes &quot;cannot open %1&quot;; %1 is the toolkit&apos;s platform plugin (&quot;eglfs&quot;).</extracomment>
@@ -118,7 +120,7 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>%1 或 %2</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+70"/>
         <source>cannot open %1</source>
         <extracomment>After the program&apos;s name and a colon, on one line of the terminal. %1 is one of the displays above (&quot;the X display &quot;:0&quot; (DISPLAY)&quot;), or two joined by &quot;%1 or %2&quot;: word it so that any of them can follow.</extracomment>
         <translation>无法打开%1</translation>
@@ -209,14 +211,14 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>选项</translation>
     </message>
     <message>
-        <location line="+383"/>
+        <location line="+386"/>
         <source>empty</source>
         <comment>the empty cell</comment>
         <extracomment>A screen reader&apos;s name for the board&apos;s one empty cell (an adjective, of a cell).</extracomment>
         <translation>空</translation>
     </message>
     <message>
-        <location line="-412"/>
+        <location line="-415"/>
         <source>Sound</source>
         <translation>声音</translation>
     </message>
@@ -226,7 +228,7 @@ Any other argument is ignored. More in the manual: man 6 slide-puzzle
         <translation>棋盘</translation>
     </message>
     <message>
-        <location line="+121"/>
+        <location line="+124"/>
         <source>New %1 by %1 board</source>
         <translation>新的 %1×%1 棋盘</translation>
     </message>

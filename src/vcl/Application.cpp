@@ -384,6 +384,38 @@ bool Covered(const std::vector<Span>& Monitors, const Span& W) {
     return true;
 }
 
+// Whether W lies across the seam of monitors of different sizes and hangs only into a
+// corner that none of them covers: it overlaps two monitors or more, stays within the
+// box around them, and at least half of its top edge, where the title bar is, lies on a
+// monitor, so that the player can still drag it.
+bool InSeamCorner(const std::vector<Span>& Monitors, const Span& W) {
+    Span box = W;
+    int overlapped = 0;
+    for (const Span& m : Monitors)
+        if (OverlapArea(m, W) > 0) {
+            box = overlapped++ ? Span{std::min(box.Left, m.Left), std::min(box.Top, m.Top),
+                                      std::max(box.Right, m.Right), std::max(box.Bottom, m.Bottom)}
+                               : m;
+        }
+    if (overlapped < 2 || W.Left < box.Left || W.Top < box.Top || W.Right > box.Right ||
+        W.Bottom > box.Bottom)
+        return false;
+    // The top edge, cut where monitors begin and end, measured where it is on one.
+    std::vector<std::int64_t> xs{W.Left, W.Right};
+    for (const Span& m : Monitors)
+        for (std::int64_t x : {m.Left, m.Right})
+            if (x > W.Left && x < W.Right) xs.push_back(x);
+    std::sort(xs.begin(), xs.end());
+    std::int64_t onMonitors = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i)
+        if (std::any_of(Monitors.begin(), Monitors.end(), [&](const Span& m) {
+                return m.Left <= xs[i] && xs[i + 1] <= m.Right && m.Top <= W.Top &&
+                       W.Top < m.Bottom;
+            }))
+            onMonitors += xs[i + 1] - xs[i];
+    return 2 * onMonitors >= W.Right - W.Left;
+}
+
 // Start within [Low, High - Extent], Low winning where the extent does not fit.
 std::int64_t Within(std::int64_t Start, std::int64_t Extent, std::int64_t Low, std::int64_t High) {
     return std::max(std::min(Start, High - Extent), Low);
@@ -399,7 +431,7 @@ TPoint KeepOnMonitors(const std::vector<TRect>& Monitors, TPoint Place, int Widt
     // A window of no size still takes a pixel on the screen.
     const std::int64_t width = std::max(Width, 1), height = std::max(Height, 1);
     const Span window{Place.X, Place.Y, Place.X + width, Place.Y + height};
-    if (Covered(monitors, window)) return Place;
+    if (Covered(monitors, window) || InSeamCorner(monitors, window)) return Place;
     const Span* target = &monitors.front();
     std::int64_t bestArea = OverlapArea(*target, window);
     double bestGap = GapSquared(*target, window);

@@ -1,5 +1,6 @@
 // A self-pipe: the handler only writes a byte, which the event loop reads.
 #include "vcl/CloseSignals.h"
+#include "vcl/ErrorBox.h"
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
@@ -61,7 +62,7 @@ void TCloseSignals::Drain() {
     int signal = 0;
     for (ssize_t n; (n = ::read(pipeFds[0], bytes, sizeof bytes)) > 0;)
         signal = bytes[n - 1];
-    if (signal && onSignal) onSignal(signal);
+    if (signal) CallHandler(onSignal, signal);
 }
 
 void TCloseSignals::Default(int Signal) {

@@ -2,6 +2,7 @@
 // Visible controls: the panel and the button with a picture, on Qt widgets.
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
+#include <functional>
 #include <memory>
 #include <type_traits>
 

@@ -1,6 +1,10 @@
 #include "vcl/Forms.h"
 #include "vcl/ErrorBox.h"
+#include "vcl/IniFiles.h"
+#include "vcl/MMSystem.h"
 #include "vcl/Menus.h"
+#include "vcl/ScreenReader.h"
+#include "vcl/Translate.h"
 #include "vcl/Widgets.h"
 #include "vcl/WindowSystem.h"
 
@@ -103,9 +107,18 @@ QRect FormWidget::NormalBounds() const {
     // A tiling window manager holds the window at the size of its tile; the normal size
     // is still the window's own, in the frame it has.
     QPoint outer = WindowSystem::OuterBounds(this).topLeft();
-    // Asked less the learnt difference, the window stands where it was placed as soon
-    // as the window manager has answered.
-    if (placedAt && !placementAnswered && outer == *placedAt - placementSkew) outer = *placedAt;
+    QRect client;
+    QMargins frame;
+    if (size() != fixedClient && isVisible() && WindowSystem::ScreenBounds(this, client, frame)) {
+        // Held at another size, the window stands where the window manager keeps it. A
+        // place asked for since, and refused with the tile's own bounds unchanged, left
+        // the toolkit holding the place asked for: the server's is the one.
+        outer = ToLogical(client.topLeft() - QPoint(frame.left(), frame.top()));
+    } else if (placedAt && !placementAnswered && outer == *placedAt - placementSkew) {
+        // Asked less the learnt difference, the window stands where it was placed as soon
+        // as the window manager has answered.
+        outer = *placedAt;
+    }
     return QRect(outer, fixedClient.grownBy(Frame()));
 }
 
@@ -635,4 +648,11 @@ void TForm::FinishClose(TCloseAction Action) {
     }
     w->hide();
     if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+void ResetRunState() {
+    IniStore::ResetRunState();
+    SetScreenReaderObserver(nullptr);
+    SetSoundObserver(nullptr);
+    UseLanguage("en");
 }

@@ -3,6 +3,7 @@
 // window live in Forms.cpp; the application and the screen in Application.cpp.
 #include "vcl/Controls.h"
 #include "vcl/Windows.h"
+#include <functional>
 #include <vector>
 
 class TPopupMenu;
@@ -141,12 +142,22 @@ class TScreen : public TObject {
 
 // Where a window of the outer size Width x Height, asked to stand at Place, stands on the
 // desktop made of Monitors (the primary one first). A window wholly on the desktop stays
-// where it is asked to, also across the seam between two monitors. One that is not, in
+// where it is asked to, also across the seam between two monitors, and so does one
+// across the seam of monitors of different sizes that hangs into the corner none of them
+// covers (within the box around them), while at least half of its top edge, where its
+// title bar is, lies on a monitor. One that is not, in
 // part or at all (its monitor is gone, or the desktop is smaller), is pulled whole onto
 // the monitor it overlaps most, or failing that the nearest one, the primary one on a
 // tie; where it is larger than that monitor, its top and left edges win. Without any
 // monitor the desktop is taken as one of no size at 0, 0.
 TPoint KeepOnMonitors(const std::vector<TRect>& Monitors, TPoint Place, int Width, int Height);
+
+// Puts back all the layer keeps for the whole run as a run starts with it: what the
+// settings store has learnt of its files (IniStore::ResetRunState), no screen-reader or
+// sound observer, the texts in English. For the tests, which play many runs' worth in
+// one process: each test starts from it (tests/TestMain.cpp). Never while a settings
+// object lives.
+void ResetRunState();
 
 extern TApplication* Application;
 extern TScreen* Screen;

@@ -100,6 +100,12 @@ std::set<std::string>& RefusedReads() {
 
 } // namespace
 
+void IniStore::ResetRunState() {
+    RefusedReads().clear();
+    ResetLockWaits();
+    ForgetLeftoverLooks();
+}
+
 struct TIniFile::Store {
     WalkPath Walk;
     // The settings file's own name: temporary files and leftovers are named after it,

@@ -6,6 +6,13 @@
 #include <memory>
 #include <vector>
 
+namespace IniStore {
+// Forgets all this run has learnt of settings files: reads refused, the waits for locks
+// and the files locked here, the folders looked in for leftovers. For tests, which run
+// many programs' worth of routines in one process; never while a TIniFile lives.
+void ResetRunState();
+} // namespace IniStore
+
 // A key and its new text, for a write of several keys at once.
 struct TIniKey {
     String Section, Ident, Value;

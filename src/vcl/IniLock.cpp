@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace IniStore {
 
@@ -62,6 +63,7 @@ struct LockWaits {
     // nothing of the other program: it may not yet have come to take it.
     dev_t MadeDev = 0;
     ino_t MadeIno = 0;
+    std::vector<WaitEnd> Ended;
 };
 
 LockWaits& Waits() {
@@ -92,19 +94,24 @@ bool TakeLock(int Fd, const struct stat& Info) {
     const auto start = steady_clock::now();
     const auto deadline = start + std::min<steady_clock::duration>(waits.Left, LongestWait);
     auto lastMarked = start;
-    bool got = false;
+    WaitEnd end = WaitEnd::Failed;
     for (auto pause = milliseconds(1);; pause = std::min(pause * 2, milliseconds(20))) {
         if (LockAtOnce(Fd)) {
-            got = true;
+            end = WaitEnd::Got;
             break;
         }
         if (errno != EWOULDBLOCK) break;
         const auto now = steady_clock::now();
         if (MarkedElsewhere(Fd)) lastMarked = now;
-        if (now >= deadline || now - lastMarked >= UnmarkedWait) break;
+        if (now >= deadline || now - lastMarked >= UnmarkedWait) {
+            end = now - lastMarked >= UnmarkedWait ? WaitEnd::Unmarked : WaitEnd::TimeUp;
+            break;
+        }
         std::this_thread::sleep_for(std::min<steady_clock::duration>(
             {pause, deadline - now, lastMarked + UnmarkedWait - now}));
     }
+    const bool got = end == WaitEnd::Got;
+    waits.Ended.push_back(end);
     waits.Left -= std::min(waits.Left, steady_clock::now() - start);
     waits.HeldElsewhere = !got;
     return got;
@@ -134,8 +141,13 @@ void NoteMadeHere(const struct stat& Info) {
     Waits().MadeIno = Info.st_ino;
 }
 
+const std::vector<WaitEnd>& WaitsMade() {
+    return Waits().Ended;
+}
+
 void ResetLockWaits() {
     Waits() = LockWaits{};
+    LockedHere().clear();
 }
 
 bool LockGivenUp() {

@@ -5,6 +5,7 @@
 #include "vcl/IniStore.h"
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace IniStore {
 
@@ -24,9 +25,17 @@ void NoteMadeHere(const struct stat& Info);
 // program holds it for good), and no non-blocking attempt has taken one since.
 bool LockGivenUp();
 
-// The run's waits as they are at its start. For tests, which run a program's worth of
-// routines many times in one process.
+// The run's waits as they are at its start, and no file counted as locked here. For
+// tests, which run a program's worth of routines many times in one process.
 void ResetLockWaits();
+
+// How a wait for a lock held elsewhere ended: the lock had, its holder seen to be no
+// instance (the lock unmarked), the time for waits up, or the lock refused otherwise.
+enum class WaitEnd { Got, Unmarked, TimeUp, Failed };
+
+// How each wait of the run ended, in order: for tests, which count the waits rather than
+// time them.
+const std::vector<WaitEnd>& WaitsMade();
 
 // An advisory lock on the settings file. A write that replaces the file locks the new
 // one before it takes the old one's place, so the lock stays with whatever the path

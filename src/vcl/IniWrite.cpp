@@ -247,6 +247,14 @@ bool IsOurLeftover(int Dir, const std::string& Name) {
            StatPlain(Dir, Name, there) && SameFile(opened, there);
 }
 
+// The folders this run has looked in for leftovers, each by its device, inode and time of
+// birth.
+std::set<std::tuple<unsigned, unsigned, std::uint64_t, std::int64_t, std::uint32_t>>& Looked() {
+    static std::set<std::tuple<unsigned, unsigned, std::uint64_t, std::int64_t, std::uint32_t>>
+        seen;
+    return seen;
+}
+
 // Whether this run has not looked for leftovers in the folder open as Dir yet (and will
 // now). A folder is known by its device, inode and time of birth, so that one made
 // again at the same place, or with a reused inode, is looked at afresh; without a time of
@@ -256,15 +264,17 @@ bool FirstLookThisRun(int Dir) {
     if (::statx(Dir, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_BTIME, &info) != 0 ||
         !(info.stx_mask & STATX_BTIME))
         return true;
-    static std::set<std::tuple<unsigned, unsigned, std::uint64_t, std::int64_t, std::uint32_t>>
-        seen;
-    return seen
+    return Looked()
         .emplace(info.stx_dev_major, info.stx_dev_minor, info.stx_ino, info.stx_btime.tv_sec,
                  info.stx_btime.tv_nsec)
         .second;
 }
 
 } // namespace
+
+void ForgetLeftoverLooks() {
+    Looked().clear();
+}
 
 void RemoveLeftovers(int Dir, const std::string& Base, const std::string& Keep, bool Locked) {
     // An older instance writes the fixed name under the lock on the settings file. Our

@@ -30,6 +30,9 @@ enum class Outcome { Done, Refused, InPlace };
 // next run).
 void RemoveLeftovers(int Dir, const std::string& Base, const std::string& Keep, bool Locked);
 
+// Forgets the folders this run has looked in for leftovers (see ResetRunState).
+void ForgetLeftoverLooks();
+
 // Writes the new text to a new file that then takes the place of Name in the folder open
 // as Dir, when the new file can be the old one's equal (owner, group, mode to the last
 // bit, ACL and extended attributes); InPlace when it cannot, Refused when the write

@@ -22,7 +22,7 @@ from harness import (
     value,
     wait_until,
 )
-from play import move, wait_board, wait_maximised
+from play import move, set_window_section, wait_board, wait_maximised
 
 LAYOUT_EMPTY = 7  # the empty cell of the first 3 x 3 board
 
@@ -172,8 +172,9 @@ def restore_is_seen_fluxbox(ctx):
 @under("i3")
 def tiled_then_floating(ctx):
     """Under a tiling window manager the window fills its tile and still plays; its close
-    saves the window's own size at a place on the screen, also when closed full-screen,
-    and a start under openbox then has the client area and the board it was made with."""
+    saves the window's own size at the tile's place, also after a start that asked for
+    another place, and at a place on the screen when closed full-screen; a start under
+    openbox then has the client area and the board it was made with."""
     game = ctx.game().start()
     board = wait_board(game, 3, empty=LAYOUT_EMPTY)
     screen_w, screen_h = ctx.x.screen_size()
@@ -203,6 +204,14 @@ def tiled_then_floating(ctx):
     game.close_and_wait()
     saved = check_saved_own_size("closed in its tile", (tile[0] - left, tile[1] - top))
     check(saved[2:] == own, "closed in its tile: saved %s, not the size %s" % (saved, own))
+
+    # A place saved under another window manager is asked for and refused: the close
+    # stores the tile's place all the same, not the one asked for.
+    set_window_section(game, Left=500, Top=300)
+    game.start()
+    wait_board(game, 3, empty=LAYOUT_EMPTY)
+    game.close_and_wait()
+    check_saved_own_size("closed in its tile after asking for 500, 300", (tile[0] - left, tile[1] - top))
 
     game.start()
     wait_board(game, 3, empty=LAYOUT_EMPTY)

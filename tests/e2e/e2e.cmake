@@ -1,7 +1,9 @@
 # End-to-end scenarios: the real program on a private X server (Xvfb + a window
 # manager, openbox unless the scenario names another),
 # played through real input. Each scenario is its own test; `ctest -L e2e` runs them.
-# They start their own X servers and share the two cores, so they run one at a time.
+# Each starts an X server of its own on a display it is given (-displayfd), so they run
+# side by side; what a scenario cannot share with another (shares(...) in its module)
+# is a resource lock.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(E2E_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -32,7 +34,7 @@ function(e2e_test test name)
             --exe $<TARGET_FILE:slide-puzzle>
             --out ${CMAKE_BINARY_DIR}/e2e-output/${name}
             ${name})
-    set_tests_properties(${test} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE ${ARGN})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 300 ${ARGN})
 endfunction()
 
 # Each name is a scenario, or one run again under another window manager
@@ -41,6 +43,21 @@ e2e_list(--list E2E_SCENARIOS)
 foreach(name ${E2E_SCENARIOS})
     # The application id names the program to the desktop and to screen readers.
     e2e_test(e2e_${name} ${name} LABELS e2e ENVIRONMENT SLIDE_APP_ID=${APP_ID})
+endforeach()
+
+# What a run cannot share, RUN=THING,THING one a line.
+e2e_list(--list-shared E2E_SHARED)
+foreach(line ${E2E_SHARED})
+    string(REPLACE "=" ";" parts "${line}")
+    list(GET parts 0 name)
+    list(GET parts 1 things)
+    string(REPLACE "," ";" things "${things}")
+    if(TEST e2e_${name})
+        # Those that share a thing run one after another: started first, their chain
+        # does not hold up the end of the suite (until ctest has timed a run of its own).
+        set_property(TEST e2e_${name} APPEND PROPERTY RESOURCE_LOCK ${things})
+        set_property(TEST e2e_${name} PROPERTY COST 100)
+    endif()
 endforeach()
 
 # Whole sessions of the sanitized program; LeakSanitizer must find nothing (rough.py).

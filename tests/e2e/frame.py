@@ -55,6 +55,17 @@ def set_wm_state(game, change, *states):
     game.x.run(["wmctrl", "-i", "-r", str(game.window), "-b", ",".join([change, *states])])
 
 
+def wm_caught_up(game):
+    """Waits until the window manager has handled every request sent to it so far: it
+    takes client messages in order, so once it has kept the window above (and let it go
+    again) on a later one, whatever it was to do with the earlier ones is done."""
+    above = lambda: "_NET_WM_STATE_ABOVE" in game.x.wm_state(game.window)
+    set_wm_state(game, "add", "above")
+    wait_until(above, "the window manager to keep the window above", seen=lambda: game.x.wm_state(game.window))
+    set_wm_state(game, "remove", "above")
+    wait_until(lambda: not above(), "the window manager to let the window down again")
+
+
 def check_actions(game, offered, refused, when):
     actions = game.x.allowed_actions(game.window)
     print("allowed actions %s: %s" % (when, " ".join(sorted(actions))))
@@ -146,7 +157,7 @@ def openbox_frame(ctx):
     check_actions(game, {"MOVE", "CLOSE", "MINIMIZE"}, MAXIMISE | {"RESIZE"}, "at start")
     normal = wait_still(game, "the window placed by the window manager")
     set_wm_state(game, "add", "maximized_vert", "maximized_horz")
-    time.sleep(1)  # a maximise would have come by now
+    wm_caught_up(game)  # a maximise would have come by now
     check(not maximised(game), "the window manager maximised the window")
     forced_size_is_put_back(game, normal)
     game.close_and_wait()

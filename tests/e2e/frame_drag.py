@@ -5,7 +5,7 @@ is over, on a quiet machine and on a busy one."""
 import re
 import time
 
-from frame import check_saved, wait_normal, wait_still
+from frame import check_saved, wait_normal, wait_still, wm_caught_up
 from harness import CLIENT_SIZE, SCALE, Failure, check, machine_busy, under, wait_until
 from play import move, wait_board
 
@@ -79,8 +79,10 @@ def corner_drags(ctx):
             if which == "bottom right":
                 # Only the size changed; the window stays where it stood.
                 wait_normal(game, before, "the window where it stood")
-            time.sleep(1)  # a late configure from the window manager would have come by now
-            wait_normal(game, frame, "the designed size still there a second later")
+            # A late configure from the window manager comes before its answer to a
+            # later request.
+            wm_caught_up(game)
+            wait_normal(game, frame, "the designed size still there after the window manager's last word")
         except Failure as failure:
             ctx.keep("drag-failure.png", game.window)
             raise Failure("drag %s: %s" % (what, failure)) from None

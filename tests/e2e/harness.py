@@ -34,7 +34,7 @@ from common import (  # noqa: F401
     machine_busy,
     wait_until,
 )
-from marks import OTHER_WMS, also_under, on_monitors, sanitizer_only, under  # noqa: F401
+from marks import OTHER_WMS, also_under, on_monitors, sanitizer_only, shares, under  # noqa: F401
 from screen import (  # noqa: F401
     Image,
     board_layout,

@@ -8,7 +8,7 @@ import shutil
 import subprocess
 
 from access import APP, ScreenReader, probe_python, read_counter, wait_view
-from harness import START_BUTTON, TIMEOUT, Failure, check, end_proc, wait_until
+from harness import START_BUTTON, TIMEOUT, Failure, check, end_proc, shares, wait_until
 from play import FIRST_BOARD, solve, wait_board
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -243,6 +243,9 @@ def read_board_by_ear(game, reader, orca, n, since):
     check(len(news) == 1, "the new board was announced %d times: %s" % (len(news), said))
 
 
+# Orca is heavy, and speaks at its own pace: one at a time, so that a run beside
+# another is never starved into dropping events.
+@shares("orca")
 def orca_hears_the_game(ctx):
     """With Orca: the board read row by row in flat review, each move of the first board
     spoken (arrow keys and the press action by turns), the win with its count once,
@@ -373,6 +376,7 @@ def orca_hears_the_game(ctx):
         reader.close()
 
 
+@shares("orca")
 def early_start_heard(ctx):
     """Start pressed at once when the window shows, before the start-up has read the
     settings, by the mouse and by a screen reader's press: Orca hears of no board of 0

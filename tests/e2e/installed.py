@@ -11,7 +11,7 @@ import stat
 import subprocess
 import tempfile
 
-from harness import WINDOW_SECTION, Game, check, read_file
+from harness import WINDOW_SECTION, Game, check, read_file, shares
 from play import FIRST_BOARD, choose_size, move_window, no_more_boxes, wait_board, wait_frame, wait_size_recorded
 
 NOBODY = 65534
@@ -132,6 +132,8 @@ def folder_contents(folder):
 # ---- scenarios
 
 
+# Each installs the release build, whose folder keeps the list of what it installed.
+@shares("release-install")
 def installed_window(ctx):
     """The installed program's window carries the application id as its class, so that a
     desktop groups it with its launcher, and an icon in several sizes."""
@@ -156,6 +158,7 @@ def installed_window(ctx):
         install.remove()
 
 
+@shares("release-install")
 def installed_as_user(ctx):
     """Installed under /usr and played by an ordinary user: no error box, a board, a size
     change and the window's place kept in the user's own settings, restored by the next
@@ -226,6 +229,7 @@ def installed_as_user(ctx):
         install.remove()
 
 
+@shares("release-install")
 def installed_defaults(ctx):
     """Root and an ordinary user alike keep their settings in their own ~/.config and
     write nothing under the prefix. A player's first copy starts from the default of the

@@ -6,7 +6,7 @@ import os
 import subprocess
 
 from access import ScreenReader, wait_view
-from harness import OPTIONS_BUTTON, START_BUTTON, check, parse_ppm, read_file
+from harness import OPTIONS_BUTTON, START_BUTTON, check, parse_ppm, read_file, shares
 from heard import ARROW_FOR_OFFSET, Orca
 from play import (
     FIRST_BOARD,
@@ -262,22 +262,27 @@ def orca_hears(ctx, language):
         reader.close()
 
 
+@shares("orca")
 def orca_hears_german(ctx):
     orca_hears(ctx, "german")
 
 
+@shares("orca")
 def orca_hears_french(ctx):
     orca_hears(ctx, "french")
 
 
+@shares("orca")
 def orca_hears_spanish(ctx):
     orca_hears(ctx, "spanish")
 
 
+@shares("orca")
 def orca_hears_ukrainian(ctx):
     orca_hears(ctx, "ukrainian")
 
 
+@shares("orca")
 def orca_hears_polish(ctx):
     orca_hears(ctx, "polish")
 

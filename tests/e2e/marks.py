@@ -1,5 +1,6 @@
 """Marks on a scenario, read by run_e2e.py: which window manager and which monitors it
-runs under, and which build it needs."""
+runs under, what of the machine it cannot share with another test, and which build it
+needs."""
 
 
 # The window managers the window's place and state are checked under again, so that
@@ -37,6 +38,18 @@ def on_monitors(*monitors, whole_screen=False):
     def mark(scenario):
         scenario.monitors = monitors
         scenario.whole_screen = whole_screen
+        return scenario
+
+    return mark
+
+
+def shares(*resources):
+    """Marks a scenario that uses something of the machine's that no other test may use at
+    the same moment (one name a thing): ctest runs the end-to-end tests side by side, each
+    on its own display, and takes these as resource locks."""
+
+    def mark(scenario):
+        scenario.shares = resources
         return scenario
 
     return mark

@@ -3,6 +3,8 @@
     run_e2e.py --exe build/slide-puzzle --out OUTDIR [--wm xfwm4] SCENARIO
     run_e2e.py --list              the end-to-end tests, one name a line
     run_e2e.py --list-sanitized    the scenarios only a sanitized build runs
+    run_e2e.py --list-shared       RUN=THING,... for each run that cannot share a thing
+                                   of the machine (marked shares(...)), one a line
 
 Each scenario starts its own Xvfb and window manager (openbox unless it names another,
 and weston where it needs Wayland), runs the program from a copy in a fresh folder (so
@@ -14,7 +16,8 @@ The scenarios are those in the SCENARIOS of every module in this folder that has
 a scenario added there is listed, and CMake makes a test of each name listed. A
 scenario marked also_under(...) is listed again as <scenario>_<window manager> for
 each of those window managers, a name this script runs as the scenario under that
-window manager. One marked sanitizer_only is listed by --list-sanitized instead.
+window manager. One marked sanitizer_only is listed by --list-sanitized instead. One
+marked shares(...) is run by ctest alone among those that name the same thing.
 """
 
 import argparse
@@ -83,11 +86,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--list", action="store_true", help="print the end-to-end tests' names and stop")
     parser.add_argument("--list-sanitized", action="store_true", help="print the sanitizer-only scenarios and stop")
+    parser.add_argument("--list-shared", action="store_true", help="print what each run cannot share and stop")
     parser.add_argument("--exe")
     parser.add_argument("--out")
     parser.add_argument("--wm", choices=sorted(harness.WINDOW_MANAGERS), help="run under this window manager")
     parser.add_argument("scenario", nargs="?", choices=sorted(RUNS))
     args = parser.parse_args()
+    if args.list_shared:
+        for run, (name, _) in RUNS.items():
+            things = getattr(SCENARIOS[name], "shares", ())
+            if things:
+                print("%s=%s" % (run, ",".join(things)))
+        return 0
     if args.list or args.list_sanitized:
         for run in listed(args.list_sanitized):
             print(run)

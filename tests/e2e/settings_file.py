@@ -10,7 +10,6 @@ import signal
 import struct
 import subprocess
 import tempfile
-import time
 
 from harness import (
     PROGRAM_KEYS,
@@ -24,7 +23,7 @@ from harness import (
     value,
     wait_until,
 )
-from play import choose_size, move_window, toggle_sound, wait_board, wait_size_recorded
+from play import choose_size, move_window, sync_with_menu, toggle_sound, wait_board, wait_size_recorded
 
 PLAYER_FILE = b"; my settings\n[Options]\nSlide Size=3\nSlideSound=1\n\n[Other]\nName=value\n"
 
@@ -110,8 +109,9 @@ def non_utf8_folder(ctx):
     board = wait_board(game, 5, what="the 5x5 board of the player's file")
     choose_size(game, board, 4)
     wait_size_recorded(game, 4, "choosing 4x4")
-    wait_board(game, 4)
-    time.sleep(0.2)
+    four = wait_board(game, 4)
+    # The menu opens once the size's handler has returned: the close comes after it.
+    sync_with_menu(game, *four.center(0))
     game.close_and_wait()
     raw = read_file(game.ini_path)
     check_kept(mine, raw, "the player's file")

@@ -4,6 +4,10 @@ the first one byte for byte: same timestamps, same file order, no build folder's
 the binary. Prints both md5 sums; when they differ, which files inside differ.
 
     check_reproducible.py --source . --first build-release --second build/release-again
+    check_reproducible.py --build-only --source . --second build/release-again
+    check_reproducible.py --compare-only --first build-release --second build/release-again
+
+The steps apart let the second build run beside the first one (ctest does so).
 """
 
 import argparse
@@ -41,25 +45,38 @@ def contents(deb, into):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--first", required=True, help="the folder of the package made first")
+    parser.add_argument("--source", help="the source tree (to build the second package)")
+    parser.add_argument("--first", help="the folder of the package made first")
     parser.add_argument("--second", required=True, help="a folder to build the second one in, from scratch")
+    step = parser.add_mutually_exclusive_group()
+    step.add_argument("--build-only", action="store_true", help="build the second package and stop")
+    step.add_argument("--compare-only", action="store_true", help="compare the packages built already")
     args = parser.parse_args()
+    if not args.compare_only and not args.source:
+        parser.error("--source is needed to build the second package")
+    if not args.build_only and not args.first:
+        parser.error("--first is needed to compare")
 
+    if not args.compare_only:
+        shutil.rmtree(args.second, ignore_errors=True)
+        env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MAKELEVEL", "MFLAGS")}
+        build = subprocess.run(
+            ["make", "--no-print-directory", "-C", args.source, "package", "RELEASE=" + os.path.abspath(args.second)],
+            env=env,
+        )
+        if build.returncode != 0:
+            print("FAILED: the second make package (status %d)" % build.returncode)
+            return 1
+        if args.build_only:
+            return 0 if one_deb(args.second) else 1
     first = one_deb(args.first)
     if not first:
         print("FAILED: no single package in %s" % args.first)
         return 1
-    shutil.rmtree(args.second, ignore_errors=True)
-    env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MAKELEVEL", "MFLAGS")}
-    build = subprocess.run(
-        ["make", "--no-print-directory", "-C", args.source, "package", "RELEASE=" + os.path.abspath(args.second)],
-        env=env,
-    )
-    if build.returncode != 0:
-        print("FAILED: the second make package (status %d)" % build.returncode)
-        return 1
     second = one_deb(args.second)
+    if not second:
+        print("FAILED: no single package in %s" % args.second)
+        return 1
     print("md5 %s  %s" % (md5(first), first))
     print("md5 %s  %s" % (md5(second), second))
     if os.path.basename(first) != os.path.basename(second):

@@ -36,14 +36,26 @@ add_test(NAME installed_tree
     COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_install.py
         --build ${RELEASE_DIR} --app-id ${APP_ID} --version ${PROJECT_VERSION} --source ${CMAKE_SOURCE_DIR}
         --languages "${SLIDE_LANGUAGES}")
+# It installs the release build, as the installed_* scenarios do (shares() in
+# tests/e2e/installed.py): that folder keeps the list of what was installed.
+set_tests_properties(installed_tree PROPERTIES RESOURCE_LOCK release-install)
 # The package made again, from scratch in another folder beside the first, is the same
 # file. (Beside it: the toolkit's generated code reaches the sources by a relative path,
-# which a folder deeper down would lengthen.)
+# which a folder deeper down would lengthen.) The second is built while the first is,
+# and compared once both are there.
+add_test(NAME release_package_again
+    COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_reproducible.py --build-only
+        --source ${CMAKE_SOURCE_DIR} --second ${RELEASE_DIR}-again)
+set_tests_properties(release_package_again PROPERTIES
+    FIXTURES_SETUP release_again LABELS install TIMEOUT 3600)
 add_test(NAME package_reproducible
-    COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_reproducible.py
-        --source ${CMAKE_SOURCE_DIR} --first ${RELEASE_DIR} --second ${RELEASE_DIR}-again)
-set_tests_properties(package_reproducible PROPERTIES LABELS install TIMEOUT 3600)
-set_tests_properties(package_lintian installed_tree package_reproducible PROPERTIES FIXTURES_REQUIRED release)
+    COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_reproducible.py --compare-only
+        --first ${RELEASE_DIR} --second ${RELEASE_DIR}-again)
+set_tests_properties(package_reproducible PROPERTIES LABELS install TIMEOUT 300
+    FIXTURES_REQUIRED "release;release_again")
+# The longest tests: started first (until ctest has timed a run of its own).
+set_tests_properties(release_package release_package_again PROPERTIES COST 1000)
+set_tests_properties(package_lintian installed_tree PROPERTIES FIXTURES_REQUIRED release)
 
 add_test(NAME no_display
     COMMAND ${Python3_EXECUTABLE} ${INSTALL_TESTS_DIR}/check_no_display.py
